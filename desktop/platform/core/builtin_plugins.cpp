@@ -1,0 +1,169 @@
+// The platform's own plug-ins: events between pages and the shell, window
+// control, printing and the application's identity. Only the commands that
+// pages of this application use are answered; the rest are "not found".
+
+#include "platform/builtin_plugins.hpp"
+
+#include <limits>
+
+#include "platform/core.hpp"
+#include "platform/json.hpp"
+
+namespace platform {
+
+namespace {
+
+const json::Value* arg(const Invoke& call, std::string_view key) {
+  if (call.has_bytes_payload()) return nullptr;
+  return std::get<json::Value>(call.args()).find(key);
+}
+
+Result<std::string> string_arg(const Invoke& call, std::string_view key) {
+  const json::Value* v = arg(call, key);
+  if (!v || !v->is_string())
+    return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
+                 "`: expected a string");
+  return v->as_string();
+}
+
+Result<std::uint32_t> u32_arg(const Invoke& call, std::string_view key) {
+  const json::Value* v = arg(call, key);
+  if (!v || v->kind() != json::Value::Kind::Uint ||
+      v->as_uint() > std::numeric_limits<std::uint32_t>::max())
+    return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
+                 "`: expected u32");
+  return static_cast<std::uint32_t>(v->as_uint());
+}
+
+// Window commands act on the window a page names, or on its own window.
+std::string target_window(const Invoke& call) {
+  const json::Value* v = arg(call, "label");
+  return v && v->is_string() ? v->as_string() : call.window_label();
+}
+
+void answer(Invoke& call, const Status& status) {
+  if (status) call.resolve(nullptr);
+  else call.reject(status.error());
+}
+
+void answer(Invoke& call, const Result<bool>& result) {
+  if (result) call.resolve(*result);
+  else call.reject(result.error());
+}
+
+Plugin event_plugin() {
+  Plugin p{.name = "event"};
+  p.commands["listen"] = [](Invoke& call) {
+    auto event = string_arg(call, "event");
+    if (!event) return call.reject(event.error());
+    auto handler = u32_arg(call, "handler");
+    if (!handler) return call.reject(handler.error());
+    std::optional<std::string> target;
+    if (const json::Value* t = arg(call, "target"); t && t->is_string()) target = t->as_string();
+    auto id = call.app().core().listen(call.webview_label(), *event, target, *handler);
+    if (!id) return call.reject(id.error());
+    call.resolve(static_cast<std::uint64_t>(*id));
+  };
+  p.commands["unlisten"] = [](Invoke& call) {
+    auto id = u32_arg(call, "eventId");
+    if (!id) return call.reject(id.error());
+    call.app().core().unlisten(call.webview_label(), *id);
+    call.resolve(nullptr);
+  };
+  p.commands["emit"] = [](Invoke& call) {
+    auto event = string_arg(call, "event");
+    if (!event) return call.reject(event.error());
+    const json::Value* payload = arg(call, "payload");
+    answer(call, call.app().core().emit_all(*event, payload ? *payload : json::Value()));
+  };
+  p.commands["emit_to"] = [](Invoke& call) {
+    auto target = string_arg(call, "target");
+    if (!target) return call.reject(target.error());
+    auto event = string_arg(call, "event");
+    if (!event) return call.reject(event.error());
+    const json::Value* payload = arg(call, "payload");
+    answer(call, call.app().core().emit_to(*target, *event, payload ? *payload : json::Value()));
+  };
+  return p;
+}
+
+Plugin window_plugin() {
+  Plugin p{.name = "window"};
+  struct OpRow { const char* name; WindowOp op; };
+  static constexpr OpRow ops[] = {
+      {"show", WindowOp::Show},           {"hide", WindowOp::Hide},
+      {"unminimize", WindowOp::Unminimize}, {"set_focus", WindowOp::Focus},
+      {"close", WindowOp::Close},
+  };
+  for (const auto& row : ops) {
+    WindowOp op = row.op;
+    p.commands[row.name] = [op](Invoke& call) {
+      answer(call, call.app().core().backend().window_do(target_window(call), op));
+    };
+  }
+  struct QueryRow { const char* name; WindowQuery query; };
+  static constexpr QueryRow queries[] = {
+      {"is_visible", WindowQuery::Visible},     {"is_focused", WindowQuery::Focused},
+      {"is_minimized", WindowQuery::Minimized}, {"is_maximized", WindowQuery::Maximized},
+      {"is_fullscreen", WindowQuery::Fullscreen},
+  };
+  for (const auto& row : queries) {
+    WindowQuery query = row.query;
+    p.commands[row.name] = [query](Invoke& call) {
+      answer(call, call.app().core().backend().window_query(target_window(call), query));
+    };
+  }
+  p.commands["set_fullscreen"] = [](Invoke& call) {
+    const json::Value* v = arg(call, "value");
+    if (!v || !v->is_bool())
+      return call.reject("invalid args `value` for command `set_fullscreen`: expected a boolean");
+    answer(call, call.app().core().backend().window_do(
+                     target_window(call),
+                     v->as_bool() ? WindowOp::EnterFullscreen : WindowOp::LeaveFullscreen));
+  };
+  p.commands["set_badge_count"] = [](Invoke& call) {
+    const json::Value* v = arg(call, "value");
+    std::optional<std::int64_t> count;
+    if (v && v->kind() == json::Value::Kind::Uint &&
+        v->as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      count = static_cast<std::int64_t>(v->as_uint());
+    else if (v && v->kind() == json::Value::Kind::Int)
+      count = v->as_int();
+    else if (v && !v->is_null())
+      return call.reject("invalid args `value` for command `set_badge_count`: expected i64");
+    answer(call, call.app().core().backend().set_badge_count(target_window(call), count));
+  };
+  return p;
+}
+
+Plugin webview_plugin() {
+  Plugin p{.name = "webview"};
+  p.commands["print"] = [](Invoke& call) {
+    answer(call, call.app().core().backend().window_do(call.webview_label(), WindowOp::Print));
+  };
+  return p;
+}
+
+Plugin app_plugin() {
+  Plugin p{.name = "app"};
+  p.commands["name"] = [](Invoke& call) { call.resolve(call.app().package_info().name); };
+  p.commands["version"] = [](Invoke& call) {
+    call.resolve(call.app().package_info().version.to_string());
+  };
+  p.commands["identifier"] = [](Invoke& call) { call.resolve(call.app().config().identifier); };
+  p.commands["platform_version"] = [](Invoke& call) { call.resolve(kPlatformVersion); };
+  return p;
+}
+
+}  // namespace
+
+std::vector<Plugin> builtin_plugins() {
+  std::vector<Plugin> plugins;
+  plugins.push_back(app_plugin());
+  plugins.push_back(event_plugin());
+  plugins.push_back(window_plugin());
+  plugins.push_back(webview_plugin());
+  return plugins;
+}
+
+}  // namespace platform

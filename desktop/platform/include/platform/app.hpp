@@ -1,0 +1,207 @@
+#pragma once
+// The application handle and what hangs off it: windows and tray icons looked
+// up by label or id, events to pages, exit. Handles are cheap to copy and safe
+// to use from any thread: every window operation is a message to the event
+// loop, which carries it out on the main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/config.hpp"
+#include "platform/json.hpp"
+#include "platform/permissions.hpp"
+#include "platform/result.hpp"
+
+namespace platform {
+
+class Core;
+class App;
+
+// The exit code through which a restart travels: the largest 32-bit signed integer.
+inline constexpr int kRestartExitCode = 2147483647;
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
+struct WindowOptions {
+  std::string label;
+  std::string url;  // an application path such as "index.html"
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  bool resizable = true;
+  bool minimizable = true;
+  bool maximizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool focused = true;
+  bool visible = true;
+  bool center = false;
+  bool drag_drop_handler = true;  // the platform's own drag-and-drop events
+  // Run in the top frame before any script of the page, on every load.
+  std::vector<std::string> init_scripts;
+};
+
+// Run events, delivered on the main thread.
+struct RunEvent {
+  struct ExitRequested {
+    std::optional<int> code;
+  };
+  struct Reopen {
+    bool has_visible_windows = false;
+  };
+  struct Ready {};
+  std::variant<Ready, ExitRequested, Reopen> kind;
+
+  void prevent_exit() { prevented_ = true; }
+  bool exit_prevented() const { return prevented_; }
+
+ private:
+  bool prevented_ = false;
+};
+
+struct WindowEvent {
+  struct CloseRequested {};
+  struct Destroyed {};
+  struct Focused {
+    bool focused = false;
+  };
+  std::variant<CloseRequested, Destroyed, Focused> kind;
+
+  void prevent_close() { prevented_ = true; }
+  bool close_prevented() const { return prevented_; }
+
+ private:
+  bool prevented_ = false;
+};
+
+class Window {
+ public:
+  Window(std::shared_ptr<Core> core, std::string label)
+      : core_(std::move(core)), label_(std::move(label)) {}
+
+  const std::string& label() const { return label_; }
+
+  Status unminimize() const;
+  Status show() const;
+  Status hide() const;
+  Status set_focus() const;
+  Status center() const;
+  Status close() const;
+  Status set_fullscreen(bool on) const;
+  Result<bool> is_visible() const;
+  Result<bool> is_focused() const;
+  Result<bool> is_minimized() const;
+  Result<bool> is_fullscreen() const;
+  // The launcher badge; none clears it.
+  Status set_badge_count(std::optional<std::int64_t> count) const;
+
+ private:
+  std::shared_ptr<Core> core_;
+  std::string label_;
+};
+
+class TrayIcon {
+ public:
+  TrayIcon(std::shared_ptr<Core> core, std::string id) : core_(std::move(core)), id_(std::move(id)) {}
+  const std::string& id() const { return id_; }
+  Status set_title(std::optional<std::string> title) const;
+  Status set_tooltip(std::string tooltip) const;
+
+ private:
+  std::shared_ptr<Core> core_;
+  std::string id_;
+};
+
+class App {
+ public:
+  explicit App(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+  const ShellConfig& config() const;
+  const PackageInfo& package_info() const { return config().package_info; }
+
+  std::optional<Window> get_window(std::string_view label) const;
+  // Blocks until the event loop has created the window or refused it (a label
+  // that is taken is refused).
+  Status create_window(const WindowOptions& options) const;
+  // Delivers to the listeners of the web view labelled `target`.
+  Status emit_to(std::string_view target, std::string_view event, const json::Value& payload) const;
+  std::optional<TrayIcon> tray_by_id(std::string_view id) const;
+  // The per-application configuration folder: the user's configuration folder
+  // joined with the identifier.
+  Result<std::filesystem::path> app_config_dir() const;
+  // Asks the loop to end with `code`; the exit request carries the code.
+  void exit(int code) const;
+  void restart() const { exit(kRestartExitCode); }
+
+  Core& core() const { return *core_; }
+  const std::shared_ptr<Core>& core_ptr() const { return core_; }
+
+  // Hands the main thread to the event loop; returns the process exit code once
+  // the loop has ended.
+  int run(std::function<void(const App&, RunEvent&)> on_run_event);
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+// One call from a page. It is answered exactly once, with a JSON text or an
+// error text; an unanswered call is rejected when the object goes away.
+class Invoke {
+ public:
+  using Reply = std::function<void(bool ok, std::string body)>;
+  using Bytes = std::vector<std::uint8_t>;
+
+  Invoke(App app, std::string command, std::variant<json::Value, Bytes> args,
+         std::string window_label, std::string webview_label, PageOrigin origin, Reply reply);
+  Invoke(Invoke&& other) noexcept;
+  Invoke& operator=(Invoke&&) = delete;
+  ~Invoke();
+
+  const App& app() const { return app_; }
+  const std::string& command() const { return command_; }
+  const std::variant<json::Value, Bytes>& args() const { return args_; }
+  bool has_bytes_payload() const { return args_.index() == 1; }
+  const std::string& window_label() const { return window_label_; }
+  const std::string& webview_label() const { return webview_label_; }
+  const PageOrigin& origin() const { return origin_; }
+  bool answered() const { return !reply_; }
+
+  void resolve(const json::Value& value);
+  void resolve_json(std::string json_text);
+  void reject(std::string error_text);
+
+ private:
+  App app_;
+  std::string command_;
+  std::variant<json::Value, Bytes> args_;
+  std::string window_label_;
+  std::string webview_label_;
+  PageOrigin origin_;
+  Reply reply_;
+};
+
+struct Plugin {
+  std::string name;
+  // Commands the pages call as "plugin:{name}|{command}".
+  std::map<std::string, std::function<void(Invoke&)>, std::less<>> commands;
+  std::function<Status(const App&)> setup;
+  // A window of the application was built; runs on the main thread before it is first shown.
+  std::function<void(const App&, const std::string& label)> on_window_created;
+  // The application is about to end; runs on the main thread.
+  std::function<void(const App&)> on_exit;
+  // Script the platform adds to every application page, after the window's own.
+  std::string page_script;
+};
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// The narrow interface a windowing backend implements. The core calls it from
+// any thread; a backend marshals onto its main thread what must run there and
+// blocks the caller until it is done.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app.hpp"
+#include "platform/result.hpp"
+
+namespace platform {
+
+enum class WindowOp { Unminimize, Show, Hide, Focus, Center, Close, EnterFullscreen, LeaveFullscreen, Print };
+enum class WindowQuery { Visible, Focused, Minimized, Maximized, Fullscreen };
+
+// Logical units. Position is the outer frame's top-left corner on the desktop.
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool decorated = true;
+};
+
+struct MonitorRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct EventDelivery {
+  std::string event;
+  std::uint32_t listener_id = 0;
+  std::uint32_t handler = 0;  // the page-side callback registered with the listener
+  std::string payload_json;
+};
+
+using SecondInstanceHandler =
+    std::function<void(std::vector<std::string> args, std::string cwd)>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Called once by the builder, before anything else.
+  virtual Status attach(Core& core) = 0;
+  virtual void enable_single_instance(SecondInstanceHandler handler) = 0;
+  // Main thread. Runs the loop; the core's ready() is called once the loop is
+  // ready and before it delivers anything else. Returns the exit code.
+  virtual int run() = 0;
+  // Ends the loop with `code` (no exit request is raised: the core has decided).
+  virtual void quit(int code) = 0;
+  // Any thread: raise an exit request carrying `code` on the main thread.
+  virtual void request_exit(int code) = 0;
+  virtual void restart_process() = 0;
+
+  virtual bool window_exists(std::string_view label) = 0;
+  virtual std::vector<std::string> window_labels() = 0;
+  virtual Status create_window(const WindowOptions& options) = 0;
+  virtual Status window_do(std::string_view label, WindowOp op) = 0;
+  virtual Result<bool> window_query(std::string_view label, WindowQuery query) = 0;
+  virtual Status set_badge_count(std::string_view label, std::optional<std::int64_t> count) = 0;
+  virtual Result<WindowGeometry> window_geometry(std::string_view label) = 0;
+  virtual Status set_window_geometry(std::string_view label, const WindowGeometry& geometry,
+                                     std::uint32_t flags) = 0;
+  virtual std::vector<MonitorRect> monitors() = 0;
+
+  virtual Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) = 0;
+
+  virtual bool tray_exists(std::string_view id) = 0;
+  virtual Status tray_set_title(std::string_view id, std::optional<std::string> title) = 0;
+  virtual Status tray_set_tooltip(std::string_view id, std::string tooltip) = 0;
+
+  virtual Result<std::filesystem::path> user_config_dir() = 0;
+  // The command-line arguments this process was started with, program name excluded.
+  virtual std::vector<std::string> launch_args() = 0;
+  // Hands an address to the desktop's default handler.
+  virtual Status open_url(std::string_view url) = 0;
+  virtual Status notify(std::string_view title, std::string_view body) = 0;
+};
+
+// The backend an application gets by default: whichever backend library is linked.
+std::unique_ptr<Backend> make_default_backend();
+
+}  // namespace platform

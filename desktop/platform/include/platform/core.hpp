@@ -1,0 +1,89 @@
+#pragma once
+// What the application handle refers to: the configuration, the backend, the
+// installed handlers and plug-ins, and the page-event listeners. Backends call
+// in here with what happens on screen and in pages.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+#include "platform/backend.hpp"
+
+namespace platform {
+
+struct Handlers {
+  // Answers a page call that is not a plug-in command; false means "not mine".
+  std::function<bool(Invoke&)> invoke;
+  std::function<void(const Window&, WindowEvent&)> window_event;
+  std::function<Status(const App&)> setup;
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  Core(ShellConfig config, std::unique_ptr<Backend> backend, Handlers handlers,
+       std::vector<Plugin> plugins);
+
+  const ShellConfig& config() const { return config_; }
+  Backend& backend() { return *backend_; }
+  App app() { return App(shared_from_this()); }
+  const std::vector<Plugin>& plugins() const { return plugins_; }
+
+  // --- called by backends ---------------------------------------------------
+  // The loop is ready: runs the setup hook. A failure is fatal to start-up.
+  Status ready();
+  // A call from a page, with the origin of the frame that made it.
+  void handle_page_call(Invoke call);
+  // Main thread. Returns whether the close was prevented.
+  bool window_close_requested(const std::string& label);
+  void window_created(const std::string& label);
+  void window_destroyed(const std::string& label);
+  void window_focus_changed(const std::string& label, bool focused);
+  // The page of a web view is gone (reload, navigation): its listeners go too.
+  void page_unloaded(const std::string& webview_label);
+  // Main thread. `code` is empty when the request comes from the last window
+  // closing. Returns true when the loop is to end.
+  bool exit_requested(std::optional<int> code);
+  void reopen(bool has_visible_windows);
+  // Main thread, once, as the application ends (with or without an exit request).
+  void before_exit();
+
+  // --- used by the handle and the built-in plug-ins ------------------------
+  void set_run_handler(std::function<void(const App&, RunEvent&)> handler);
+  Status emit_to(std::string_view target, std::string_view event, const json::Value& payload);
+  Status emit_all(std::string_view event, const json::Value& payload);
+  Result<std::uint32_t> listen(std::string webview_label, std::string event,
+                               std::optional<std::string> target, std::uint32_t handler);
+  void unlisten(const std::string& webview_label, std::uint32_t listener_id);
+
+ private:
+  struct Listener {
+    std::uint32_t id;
+    std::string webview_label;
+    std::string event;
+    std::optional<std::string> target;  // none: any target
+    std::uint32_t handler;
+  };
+  Status deliver(std::string_view event, const json::Value& payload,
+                 const std::function<bool(const Listener&)>& wanted);
+  const Plugin* find_plugin(std::string_view name) const;
+
+  ShellConfig config_;
+  std::unique_ptr<Backend> backend_;
+  Handlers handlers_;
+  std::vector<Plugin> plugins_;
+  std::function<void(const App&, RunEvent&)> run_handler_;
+
+  std::mutex listeners_mutex_;
+  std::vector<Listener> listeners_;
+  std::uint32_t next_listener_id_ = 1;
+  bool exited_ = false;
+};
+
+// Event names are made of letters, digits and "-", "/", ":", "_".
+bool is_valid_event_name(std::string_view name);
+
+}  // namespace platform
