@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "lib/run.hpp"
+
+int main() { larkspin::run(); }

@@ -1,0 +1,45 @@
+#pragma once
+// Plug-ins an application may add. Each is a plain Plugin value; the builder
+// runs its setup in the order the application adds them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+
+namespace platform::plugins {
+
+// A second launch hands its arguments and working directory to the running
+// instance and exits with status 0; the running one calls `callback`.
+Plugin single_instance(
+    std::function<void(const App&, std::vector<std::string> args, std::string cwd)> callback);
+
+// Links of the schemes in the configuration's "deep-link" settings.
+Plugin deep_link();
+
+// Window geometry kept across runs in a file of the configuration folder.
+namespace window_state_flags {
+inline constexpr std::uint32_t kSize = 1;
+inline constexpr std::uint32_t kPosition = 2;
+inline constexpr std::uint32_t kMaximized = 4;
+inline constexpr std::uint32_t kVisible = 8;
+inline constexpr std::uint32_t kDecorations = 16;
+inline constexpr std::uint32_t kFullscreen = 32;
+}  // namespace window_state_flags
+struct WindowStateOptions {
+  std::vector<std::string> denylist;
+  std::uint32_t flags = 0x3f;
+  std::string filename = ".window-state.json";
+};
+Plugin window_state(WindowStateOptions options);
+
+Plugin notification();
+// Opens addresses with the desktop, within the opener's URL scope; also hands
+// qualifying link clicks in pages to the desktop.
+Plugin opener();
+// Restart (and exit) for the pages.
+Plugin process();
+
+}  // namespace platform::plugins

@@ -1,0 +1,20 @@
+#pragma once
+// Start-up and the run loop's three small handlers that make the shell live on
+// in the tray: closing "main" hides it, an exit request without a code is
+// refused, and a reopen or second launch brings "main" back.
+
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+
+namespace larkspin {
+
+[[noreturn]] void run();
+
+void register_spelling_defaults();
+void on_run_event(const platform::App& app, platform::RunEvent& event);
+void hide_main_on_close(const platform::Window& window, platform::WindowEvent& event);
+void on_second_instance(const platform::App& app, std::vector<std::string> args, std::string cwd);
+
+}  // namespace larkspin

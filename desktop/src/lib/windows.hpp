@@ -1,0 +1,35 @@
+#pragma once
+// The two windows: "main", where the client runs in full, and "quick", the
+// quick-capture window. Neither is held: each operation looks its window up by
+// label when it runs.
+
+#include <string>
+
+#include "platform/app.hpp"
+
+namespace larkspin {
+
+inline constexpr const char* kMainLabel = "main";
+inline constexpr const char* kQuickLabel = "quick";
+
+using WindowBuildFn = platform::Status (*)(const platform::App&);
+
+platform::WindowOptions main_window_options(const platform::App& app);
+platform::WindowOptions quick_capture_window_options();
+
+void show_main_window(const platform::App& app);
+platform::Status create_main_window(const platform::App& app);
+void toggle_quick_capture(const platform::App& app);
+platform::Status build_quick_capture_window(const platform::App& app);
+// Builds on a detached thread of its own; returns at once.
+void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build);
+void run_window_build(platform::App app, std::string context, WindowBuildFn build);
+
+enum class ShortcutState { Pressed, Released };
+struct ShortcutEvent {
+  ShortcutState state = ShortcutState::Pressed;
+};
+void on_quick_capture_shortcut(const platform::App& app, const std::string& shortcut,
+                               const ShortcutEvent& event);
+
+}  // namespace larkspin

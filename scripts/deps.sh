@@ -1,0 +1,32 @@
+# Sourced by the build scripts: installs from Debian's archive what the build
+# and the tests need and the machine lacks.
+
+LARKSPIN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config nodejs npm
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
+  libbrotli-dev libsodium-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+)
+LARKSPIN_TEST_PACKAGES=(
+  xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
+  imagemagick python3 python3-dbus
+)
+
+larkspin_install() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+larkspin_build() {
+  local root="$1"
+  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+  cmake --build "$root/build"
+}
