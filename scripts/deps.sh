@@ -2,7 +2,7 @@
 # and the tests need and the machine lacks.
 
 LARKSPIN_PACKAGES=(
-  build-essential cmake ninja-build pkg-config nodejs npm
+  build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
   libbrotli-dev libsodium-dev nlohmann-json3-dev libgtest-dev libgmock-dev
 )
@@ -23,6 +23,13 @@ larkspin_install() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Node.js may come from elsewhere than Debian (with its own npm): only a
+# missing one is installed.
+larkspin_install_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  larkspin_install nodejs npm
 }
 
 larkspin_build() {

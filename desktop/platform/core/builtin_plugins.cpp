@@ -52,7 +52,8 @@ void answer(Invoke& call, const Result<bool>& result) {
 }
 
 Plugin event_plugin() {
-  Plugin p{.name = "event"};
+  Plugin p;
+  p.name = "event";
   p.commands["listen"] = [](Invoke& call) {
     auto event = string_arg(call, "event");
     if (!event) return call.reject(event.error());
@@ -88,7 +89,8 @@ Plugin event_plugin() {
 }
 
 Plugin window_plugin() {
-  Plugin p{.name = "window"};
+  Plugin p;
+  p.name = "window";
   struct OpRow { const char* name; WindowOp op; };
   static constexpr OpRow ops[] = {
       {"show", WindowOp::Show},           {"hide", WindowOp::Hide},
@@ -137,7 +139,8 @@ Plugin window_plugin() {
 }
 
 Plugin webview_plugin() {
-  Plugin p{.name = "webview"};
+  Plugin p;
+  p.name = "webview";
   p.commands["print"] = [](Invoke& call) {
     answer(call, call.app().core().backend().window_do(call.webview_label(), WindowOp::Print));
   };
@@ -145,7 +148,8 @@ Plugin webview_plugin() {
 }
 
 Plugin app_plugin() {
-  Plugin p{.name = "app"};
+  Plugin p;
+  p.name = "app";
   p.commands["name"] = [](Invoke& call) { call.resolve(call.app().package_info().name); };
   p.commands["version"] = [](Invoke& call) {
     call.resolve(call.app().package_info().version.to_string());

@@ -1,5 +1,7 @@
 #include "mock/mock_backend.hpp"
 
+#include "platform/defaults.hpp"
+
 namespace platform::mock {
 
 namespace {

@@ -49,7 +49,8 @@ constexpr const char* kLinkClickScript = R"JS((function () {
 
 Plugin single_instance(
     std::function<void(const App&, std::vector<std::string>, std::string)> callback) {
-  Plugin p{.name = "single-instance"};
+  Plugin p;
+  p.name = "single-instance";
   p.setup = [callback = std::move(callback)](const App& app) -> Status {
     std::weak_ptr<Core> weak = app.core_ptr();
     app.core().backend().enable_single_instance(
@@ -62,7 +63,8 @@ Plugin single_instance(
 }
 
 Plugin deep_link() {
-  Plugin p{.name = "deep-link"};
+  Plugin p;
+  p.name = "deep-link";
   p.commands["get_current"] = [](Invoke& call) {
     json::Array links;
     auto schemes = configured_schemes(call.app().config());
@@ -77,7 +79,8 @@ Plugin deep_link() {
 }
 
 Plugin notification() {
-  Plugin p{.name = "notification"};
+  Plugin p;
+  p.name = "notification";
   // The desktop's notification service asks nobody: permission is always there.
   p.commands["is_permission_granted"] = [](Invoke& call) { call.resolve(true); };
   p.commands["request_permission"] = [](Invoke& call) { call.resolve("granted"); };
@@ -95,7 +98,8 @@ Plugin notification() {
 }
 
 Plugin opener() {
-  Plugin p{.name = "opener"};
+  Plugin p;
+  p.name = "opener";
   p.page_script = kLinkClickScript;
   p.commands["open_url"] = [](Invoke& call) {
     const json::Value* url = arg(call, "url");
@@ -114,7 +118,8 @@ Plugin opener() {
 }
 
 Plugin process() {
-  Plugin p{.name = "process"};
+  Plugin p;
+  p.name = "process";
   p.commands["restart"] = [](Invoke& call) {
     call.resolve(nullptr);
     call.app().restart();

@@ -61,7 +61,9 @@ struct RunEvent {
     bool has_visible_windows = false;
   };
   struct Ready {};
-  std::variant<Ready, ExitRequested, Reopen> kind;
+  using Kind = std::variant<Ready, ExitRequested, Reopen>;
+  explicit RunEvent(Kind k) : kind(std::move(k)) {}
+  Kind kind;
 
   void prevent_exit() { prevented_ = true; }
   bool exit_prevented() const { return prevented_; }
@@ -76,7 +78,9 @@ struct WindowEvent {
   struct Focused {
     bool focused = false;
   };
-  std::variant<CloseRequested, Destroyed, Focused> kind;
+  using Kind = std::variant<CloseRequested, Destroyed, Focused>;
+  explicit WindowEvent(Kind k) : kind(std::move(k)) {}
+  Kind kind;
 
   void prevent_close() { prevented_ = true; }
   bool close_prevented() const { return prevented_; }
