@@ -86,10 +86,7 @@ void on_second_instance(const platform::App& app, std::vector<std::string> /*arg
   show_main_window(app);
 }
 
-void run() {
-  register_spelling_defaults();
-
-  platform::Builder builder;
+void add_plugins(platform::Builder& builder) {
   builder.plugin(platform::plugins::single_instance(on_second_instance))
       .plugin(platform::plugins::deep_link())
       .plugin(platform::plugins::window_state({
@@ -100,9 +97,20 @@ void run() {
       .plugin(platform::plugins::notification())
       .plugin(platform::plugins::opener())
       .plugin(platform::plugins::process());
+}
+
+void install_handlers(platform::Builder& builder) {
   builder.invoke_handler(handle_invoke);
   builder.on_window_event(hide_main_on_close);
   builder.setup(setup_app);
+}
+
+void run() {
+  register_spelling_defaults();
+
+  platform::Builder builder;
+  add_plugins(builder);
+  install_handlers(builder);
 
   platform::ShellConfig config = build_config_on_thread();
 
