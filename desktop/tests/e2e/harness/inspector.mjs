@@ -176,6 +176,13 @@ export class InspectedPage {
       `location.href === ${JSON.stringify(url)} && document.readyState === 'complete'`, { timeout });
   }
 
+  // Reloads the top frame and waits for the new document to load.
+  async reload({ timeout = 15000 } = {}) {
+    await this.evaluate('(window.__e2eOldDocument = true)');
+    await this.send('Runtime.evaluate', { expression: 'location.reload()' });
+    return this.waitUntil("!window.__e2eOldDocument && document.readyState === 'complete'", { timeout });
+  }
+
   close() {
     this.ws.close();
   }

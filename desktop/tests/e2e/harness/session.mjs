@@ -6,14 +6,18 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
+import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 
 import { artifactsDir, shellPath } from './build.mjs';
 import { Child, endPids, processesWithEnv, startProcess, waitFor } from './processes.mjs';
+import { X11 } from './x11.mjs';
 
 const run = promisify(execFile);
 
 export const KEYRING_PASSWORD = 'e2e-keyring';
+export const MAIN_TITLE = 'Larkspin';
+export const QUICK_TITLE = 'Quick Capture';
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -185,3 +189,30 @@ export class Session {
 }
 
 export { Child };
+
+// Registers the hooks of a test file: one session for all its tests, closed
+// (every process ended, the folder removed) even when a test fails.
+export function useSession(name) {
+  const context = {};
+  before(async () => {
+    context.session = new Session(name);
+    await context.session.open();
+    context.x = new X11(context.session);
+  });
+  after(async () => {
+    await context.session?.close();
+  });
+  return context;
+}
+
+// Starts the shell and waits for its main window.
+export async function startShell(context, { exe = 'larkspin', name = exe } = {}) {
+  const shell = await context.session.launch({ exe, name });
+  try {
+    shell.mainWindow = await context.x.waitForWindow(MAIN_TITLE);
+  } catch (error) {
+    error.message += `\n${name} ${shell.running ? 'is running' : 'has ended'}; its errors:\n${shell.stderr}`;
+    throw error;
+  }
+  return shell;
+}

@@ -1,0 +1,112 @@
+// The two windows as the window manager sees them, and the quick-capture
+// shortcut.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { artifactsDir } from './harness/build.mjs';
+import { connectWindow } from './harness/inspector.mjs';
+import { delay, waitFor } from './harness/processes.mjs';
+import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
+
+const ctx = useSession('windows');
+let shell;
+
+async function waitForGeometry(id, want) {
+  return waitFor(`window ${id} at ${JSON.stringify(want)}`, async () => {
+    const g = await ctx.x.geometry(id);
+    return Object.entries(want).every(([k, v]) => g[k] === v) && g;
+  }, { timeout: 5000 });
+}
+
+// The quick-capture window's client area centred on the screen, within a few
+// pixels of rounding.
+async function assertCentred(id) {
+  const screen = await ctx.x.screenSize();
+  const g = await ctx.x.geometry(id);
+  const dx = Math.abs(g.x + g.width / 2 - screen.width / 2);
+  const dy = Math.abs(g.y + g.height / 2 - screen.height / 2);
+  assert.ok(dx <= 2 && dy <= 2, `not centred: ${JSON.stringify(g)} on ${JSON.stringify(screen)}`);
+}
+
+async function pressShortcut() {
+  await ctx.x.key('alt+ctrl+n');
+}
+
+test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorated and not on top', async () => {
+  shell = await startShell(ctx);
+  const id = shell.mainWindow;
+  await waitForGeometry(id, { width: 1200, height: 800 });
+  assert.deepEqual((await ctx.x.sizeHints(id)).min, { width: 420, height: 480 });
+  assert.notEqual(await ctx.x.motifDecorations(id), 0);
+  assert.ok(!(await ctx.x.wmState(id)).includes('ABOVE'));
+
+  // The window manager holds the window to its minimum.
+  const { x, y } = await ctx.x.geometry(id);
+  await ctx.x.moveResize(id, { x, y, width: 200, height: 200 });
+  await waitForGeometry(id, { width: 420, height: 480 });
+  await ctx.x.moveResize(id, { x, y, width: 1200, height: 800 });
+  await waitForGeometry(id, { width: 1200, height: 800 });
+});
+
+test('the main window shows the client page', async () => {
+  const page = await connectWindow(shell.inspectorPort, 'main');
+  try {
+    await page.waitUntil("document.querySelector('#root h1')?.textContent === 'Larkspin'");
+    assert.equal(await page.evaluate('document.documentElement.dataset.theme'), 'hybrid');
+  } finally {
+    page.close();
+  }
+  await ctx.x.activate(shell.mainWindow);
+  await delay(500);
+  const file = await ctx.x.screenshot(shell.mainWindow, path.join(artifactsDir(), 'screenshot-main.png'));
+  // A page that never painted is one colour.
+  assert.ok((await ctx.x.colourCount(file)) > 1, `${file} is blank`);
+});
+
+test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top, centred, focused, fixed size', async () => {
+  await pressShortcut();
+  const id = await ctx.x.waitForWindow(QUICK_TITLE);
+  await waitForGeometry(id, { width: 560, height: 132 });
+  await assertCentred(id);
+  assert.equal(await ctx.x.motifDecorations(id), 0);
+  assert.ok((await ctx.x.wmState(id)).includes('ABOVE'));
+  const hints = await ctx.x.sizeHints(id);
+  assert.deepEqual(hints.min, { width: 560, height: 132 });
+  assert.deepEqual(hints.max, { width: 560, height: 132 });
+  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+
+  const { x, y } = await ctx.x.geometry(id);
+  await ctx.x.moveResize(id, { x, y, width: 900, height: 400 });
+  await delay(300);
+  const after = await ctx.x.geometry(id);
+  assert.deepEqual([after.width, after.height], [560, 132]);
+});
+
+test('the shortcut hides the focused quick-capture window and brings it back centred', async () => {
+  const id = await ctx.x.findWindow(QUICK_TITLE);
+  await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });
+  await waitForGeometry(id, { x: 40, y: 50 });
+
+  await pressShortcut();
+  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(id)));
+  assert.ok(shell.running);
+
+  await pressShortcut();
+  await waitFor('the quick-capture window to show', () => ctx.x.isViewable(id));
+  // The same window, not a new one, and back in the centre.
+  assert.equal(await ctx.x.findWindow(QUICK_TITLE), id);
+  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+  await assertCentred(id);
+});
+
+test('the shortcut focuses a visible quick-capture window that lost the focus instead of hiding it', async () => {
+  const id = await ctx.x.findWindow(QUICK_TITLE);
+  await ctx.x.activate(shell.mainWindow);
+  await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
+  assert.ok(await ctx.x.isViewable(id));
+
+  await pressShortcut();
+  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+  assert.ok(await ctx.x.isViewable(id));
+});
