@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/accelerator.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 #include "platform/plugins.hpp"
@@ -76,6 +77,24 @@ Plugin deep_link() {
     else call.resolve(std::move(links));
   };
   return p;
+}
+
+Plugin global_shortcut(
+    std::function<void(const App&, const std::string&, const ShortcutEvent&)> handler) {
+  Plugin p;
+  p.name = "global-shortcut";
+  p.setup = [handler = std::move(handler)](const App& app) -> Status {
+    app.core().set_shortcut_handler(handler);
+    return {};
+  };
+  return p;
+}
+
+Status register_global_shortcut(const App& app, std::string_view accelerator) {
+  if (!app.core().has_shortcut_handler()) return error("the global-shortcut plug-in is not added");
+  auto parsed = parse_accelerator(accelerator);
+  if (!parsed) return error(parsed.error());
+  return app.core().backend().register_global_shortcut(std::string(accelerator), *parsed);
 }
 
 Plugin notification() {

@@ -22,6 +22,7 @@
 namespace platform {
 
 class Core;
+struct Plugin;
 class App;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
@@ -144,6 +145,8 @@ class App {
   // The per-application configuration folder: the user's configuration folder
   // joined with the identifier.
   Result<std::filesystem::path> app_config_dir() const;
+  // Adds a plug-in to the running application (main thread); runs its setup.
+  Status add_plugin(Plugin plugin) const;
   // Asks the loop to end with `code`; the exit request carries the code.
   void exit(int code) const;
   void restart() const { exit(kRestartExitCode); }
@@ -193,6 +196,11 @@ class Invoke {
   std::string webview_label_;
   PageOrigin origin_;
   Reply reply_;
+};
+
+enum class ShortcutState { Pressed, Released };
+struct ShortcutEvent {
+  ShortcutState state = ShortcutState::Pressed;
 };
 
 struct Plugin {
