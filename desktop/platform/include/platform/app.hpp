@@ -179,6 +179,10 @@ class Invoke {
   const std::string& command() const { return command_; }
   const std::variant<json::Value, Bytes>& args() const { return args_; }
   bool has_bytes_payload() const { return args_.index() == 1; }
+  // The named argument; none when absent or when the arguments are not an object.
+  const json::Value* arg(std::string_view key) const {
+    return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
+  }
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
