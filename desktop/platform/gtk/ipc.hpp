@@ -28,7 +28,8 @@ void ipc_attach_view(WebKitWebView* view, Core& core, const std::string& label);
 
 // The platform's page-side script for a window: defines window.__PLATFORM_IPC__
 // (invoke, listen, emit, emitTo, windowLabel) and nothing else. Injected at
-// document start into the top frame of application pages only.
+// document start into the top frame of application pages only (allow list
+// "app://localhost/*"), ahead of the window's and the plug-ins' scripts.
 std::string ipc_bridge_script(std::string_view label);
 
 // Main thread. Runs the page-side handler of one listener; a view that does not
