@@ -74,6 +74,8 @@ Result<std::filesystem::path> App::app_config_dir() const {
   return *base / config().identifier;
 }
 
+Status App::add_plugin(Plugin plugin) const { return core_->add_plugin(std::move(plugin)); }
+
 void App::exit(int code) const { core_->backend().request_exit(code); }
 
 int App::run(std::function<void(const App&, RunEvent&)> on_run_event) {

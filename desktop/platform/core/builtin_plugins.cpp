@@ -13,13 +13,8 @@ namespace platform {
 
 namespace {
 
-const json::Value* arg(const Invoke& call, std::string_view key) {
-  if (call.has_bytes_payload()) return nullptr;
-  return std::get<json::Value>(call.args()).find(key);
-}
-
 Result<std::string> string_arg(const Invoke& call, std::string_view key) {
-  const json::Value* v = arg(call, key);
+  const json::Value* v = call.arg(key);
   if (!v || !v->is_string())
     return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
                  "`: expected a string");
@@ -27,7 +22,7 @@ Result<std::string> string_arg(const Invoke& call, std::string_view key) {
 }
 
 Result<std::uint32_t> u32_arg(const Invoke& call, std::string_view key) {
-  const json::Value* v = arg(call, key);
+  const json::Value* v = call.arg(key);
   if (!v || v->kind() != json::Value::Kind::Uint ||
       v->as_uint() > std::numeric_limits<std::uint32_t>::max())
     return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
@@ -37,7 +32,7 @@ Result<std::uint32_t> u32_arg(const Invoke& call, std::string_view key) {
 
 // Window commands act on the window a page names, or on its own window.
 std::string target_window(const Invoke& call) {
-  const json::Value* v = arg(call, "label");
+  const json::Value* v = call.arg("label");
   return v && v->is_string() ? v->as_string() : call.window_label();
 }
 
@@ -60,7 +55,7 @@ Plugin event_plugin() {
     auto handler = u32_arg(call, "handler");
     if (!handler) return call.reject(handler.error());
     std::optional<std::string> target;
-    if (const json::Value* t = arg(call, "target"); t && t->is_string()) target = t->as_string();
+    if (const json::Value* t = call.arg("target"); t && t->is_string()) target = t->as_string();
     auto id = call.app().core().listen(call.webview_label(), *event, target, *handler);
     if (!id) return call.reject(id.error());
     call.resolve(static_cast<std::uint64_t>(*id));
@@ -74,7 +69,7 @@ Plugin event_plugin() {
   p.commands["emit"] = [](Invoke& call) {
     auto event = string_arg(call, "event");
     if (!event) return call.reject(event.error());
-    const json::Value* payload = arg(call, "payload");
+    const json::Value* payload = call.arg("payload");
     answer(call, call.app().core().emit_all(*event, payload ? *payload : json::Value()));
   };
   p.commands["emit_to"] = [](Invoke& call) {
@@ -82,7 +77,7 @@ Plugin event_plugin() {
     if (!target) return call.reject(target.error());
     auto event = string_arg(call, "event");
     if (!event) return call.reject(event.error());
-    const json::Value* payload = arg(call, "payload");
+    const json::Value* payload = call.arg("payload");
     answer(call, call.app().core().emit_to(*target, *event, payload ? *payload : json::Value()));
   };
   return p;
@@ -116,7 +111,7 @@ Plugin window_plugin() {
     };
   }
   p.commands["set_fullscreen"] = [](Invoke& call) {
-    const json::Value* v = arg(call, "value");
+    const json::Value* v = call.arg("value");
     if (!v || !v->is_bool())
       return call.reject("invalid args `value` for command `set_fullscreen`: expected a boolean");
     answer(call, call.app().core().backend().window_do(
@@ -124,7 +119,7 @@ Plugin window_plugin() {
                      v->as_bool() ? WindowOp::EnterFullscreen : WindowOp::LeaveFullscreen));
   };
   p.commands["set_badge_count"] = [](Invoke& call) {
-    const json::Value* v = arg(call, "value");
+    const json::Value* v = call.arg("value");
     std::optional<std::int64_t> count;
     if (v && v->kind() == json::Value::Kind::Uint &&
         v->as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))

@@ -123,6 +123,22 @@ void Core::before_exit() {
     if (plugin.on_exit) plugin.on_exit(handle);
 }
 
+Status Core::add_plugin(Plugin plugin) {
+  if (plugin.setup) {
+    if (Status s = plugin.setup(app()); !s) return s;
+  }
+  plugins_.push_back(std::move(plugin));
+  return {};
+}
+
+void Core::set_shortcut_handler(ShortcutHandler handler) { shortcut_handler_ = std::move(handler); }
+
+bool Core::has_shortcut_handler() const { return static_cast<bool>(shortcut_handler_); }
+
+void Core::global_shortcut(const std::string& text, ShortcutState state) {
+  if (shortcut_handler_) shortcut_handler_(app(), text, ShortcutEvent{state});
+}
+
 void Core::set_run_handler(std::function<void(const App&, RunEvent&)> handler) {
   run_handler_ = std::move(handler);
 }

@@ -10,9 +10,11 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
+#include "platform/json.hpp"
 
 namespace platform::gtk {
 
@@ -26,11 +28,27 @@ void ipc_attach_view(WebKitWebView* view, Core& core, const std::string& label);
 
 // The platform's page-side script for a window: defines window.__PLATFORM_IPC__
 // (invoke, listen, emit, emitTo, windowLabel) and nothing else. Injected at
-// document start into the top frame of application pages only.
+// document start into the top frame of application pages only (allow list
+// "app://localhost/*"), ahead of the window's and the plug-ins' scripts.
 std::string ipc_bridge_script(std::string_view label);
 
-// Runs the page-side handler of one listener.
+// Main thread. Runs the page-side handler of one listener; a view that does not
+// show an application page gets nothing.
 Status ipc_deliver_event(WebKitWebView* view, const EventDelivery& delivery);
+
+// The script ipc_deliver_event runs in the page: hands {event, id, payload} to
+// the handler registered under delivery.handler, and does nothing in a page
+// without the bridge.
+std::string ipc_event_script(const EventDelivery& delivery);
+
+// One call as the extension sends it, (command, args, is_main_frame, frame_uri)
+// with args a JSON text or bytes, decoded and with its origin decided.
+struct PageCall {
+  std::string command;
+  std::variant<json::Value, Invoke::Bytes> args;
+  PageOrigin origin;
+};
+Result<PageCall> decode_page_call(GVariant* params);
 
 // The origin of a frame as the access decision sees it: local for a page of the
 // application's own scheme and host in the main frame, remote with its URI otherwise.

@@ -2,6 +2,8 @@
 
 #include "platform/defaults.hpp"
 
+#include <algorithm>
+
 namespace platform::mock {
 
 namespace {
@@ -236,6 +238,33 @@ Status MockBackend::notify(std::string_view title, std::string_view body) {
   std::lock_guard lock(mutex_);
   record("notify " + std::string(title) + ": " + std::string(body));
   return {};
+}
+
+Status MockBackend::register_global_shortcut(const std::string& text, const Accelerator&) {
+  std::lock_guard lock(mutex_);
+  record("register_global_shortcut " + text);
+  for (const auto& held : held_elsewhere_)
+    if (held == text) return error("the key combination is held by another client");
+  shortcuts_.push_back(text);
+  return {};
+}
+
+void MockBackend::hold_shortcut_elsewhere(std::string text) {
+  std::lock_guard lock(mutex_);
+  held_elsewhere_.push_back(std::move(text));
+}
+
+void MockBackend::simulate_shortcut(const std::string& text, ShortcutState state) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(shortcuts_.begin(), shortcuts_.end(), text) == shortcuts_.end()) return;
+  }
+  core_->global_shortcut(text, state);
+}
+
+std::vector<std::string> MockBackend::shortcuts() {
+  std::lock_guard lock(mutex_);
+  return shortcuts_;
 }
 
 void MockBackend::set_launch_args(std::vector<std::string> args) {

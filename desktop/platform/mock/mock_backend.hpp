@@ -65,6 +65,7 @@ class MockBackend : public Backend {
   std::vector<std::string> launch_args() override;
   Status open_url(std::string_view url) override;
   Status notify(std::string_view title, std::string_view body) override;
+  Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
 
   // --- what tests set up -----------------------------------------------------
   void add_tray(std::string id);
@@ -87,6 +88,9 @@ class MockBackend : public Backend {
   void simulate_minimize(const std::string& label);
   void simulate_reopen();
   void simulate_second_instance(std::vector<std::string> args, std::string cwd);
+  // Another client holds this combination: registering it fails.
+  void hold_shortcut_elsewhere(std::string text);
+  void simulate_shortcut(const std::string& text, ShortcutState state);
 
   // --- what tests read --------------------------------------------------------
   std::vector<std::string> calls();
@@ -98,6 +102,7 @@ class MockBackend : public Backend {
   bool restarted();
   bool wait_for_window(const std::string& label, std::chrono::milliseconds timeout);
   bool single_instance_enabled();
+  std::vector<std::string> shortcuts();
 
  private:
   void record(std::string call);
@@ -112,6 +117,8 @@ class MockBackend : public Backend {
   std::vector<MonitorRect> monitors_{{0, 0, 1920, 1080}};
   std::optional<std::filesystem::path> config_dir_;
   std::vector<std::string> launch_args_;
+  std::vector<std::string> shortcuts_;
+  std::vector<std::string> held_elsewhere_;
   SecondInstanceHandler second_instance_;
   std::optional<int> exit_code_;
   bool restarted_ = false;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/accelerator.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 #include "platform/plugins.hpp"
@@ -9,11 +10,6 @@
 namespace platform::plugins {
 
 namespace {
-
-const json::Value* arg(const Invoke& call, std::string_view key) {
-  if (call.has_bytes_payload()) return nullptr;
-  return std::get<json::Value>(call.args()).find(key);
-}
 
 std::vector<std::string> configured_schemes(const ShellConfig& config) {
   std::vector<std::string> schemes;
@@ -78,6 +74,24 @@ Plugin deep_link() {
   return p;
 }
 
+Plugin global_shortcut(
+    std::function<void(const App&, const std::string&, const ShortcutEvent&)> handler) {
+  Plugin p;
+  p.name = "global-shortcut";
+  p.setup = [handler = std::move(handler)](const App& app) -> Status {
+    app.core().set_shortcut_handler(handler);
+    return {};
+  };
+  return p;
+}
+
+Status register_global_shortcut(const App& app, std::string_view accelerator) {
+  if (!app.core().has_shortcut_handler()) return error("the global-shortcut plug-in is not added");
+  auto parsed = parse_accelerator(accelerator);
+  if (!parsed) return error(parsed.error());
+  return app.core().backend().register_global_shortcut(std::string(accelerator), *parsed);
+}
+
 Plugin notification() {
   Plugin p;
   p.name = "notification";
@@ -85,8 +99,8 @@ Plugin notification() {
   p.commands["is_permission_granted"] = [](Invoke& call) { call.resolve(true); };
   p.commands["request_permission"] = [](Invoke& call) { call.resolve("granted"); };
   p.commands["notify"] = [](Invoke& call) {
-    const json::Value* title = arg(call, "title");
-    const json::Value* body = arg(call, "body");
+    const json::Value* title = call.arg("title");
+    const json::Value* body = call.arg("body");
     if (!title || !title->is_string())
       return call.reject("invalid args `title` for command `notify`: expected a string");
     Status s = call.app().core().backend().notify(
@@ -102,7 +116,7 @@ Plugin opener() {
   p.name = "opener";
   p.page_script = kLinkClickScript;
   p.commands["open_url"] = [](Invoke& call) {
-    const json::Value* url = arg(call, "url");
+    const json::Value* url = call.arg("url");
     if (!url || !url->is_string())
       return call.reject("invalid args `url` for command `open_url`: expected a string");
     const WindowPermissions& table = call.app().config().window_permissions;
@@ -125,7 +139,7 @@ Plugin process() {
     call.app().restart();
   };
   p.commands["exit"] = [](Invoke& call) {
-    const json::Value* code = arg(call, "code");
+    const json::Value* code = call.arg("code");
     int c = code && code->kind() == json::Value::Kind::Uint && code->as_uint() <= 255
                 ? static_cast<int>(code->as_uint())
                 : 0;

@@ -98,8 +98,8 @@ void run_window_build(platform::App app, std::string context, WindowBuildFn buil
 }
 
 void on_quick_capture_shortcut(const platform::App& app, const std::string& /*shortcut*/,
-                               const ShortcutEvent& event) {
-  if (event.state == ShortcutState::Pressed) toggle_quick_capture(app);
+                               const platform::ShortcutEvent& event) {
+  if (event.state == platform::ShortcutState::Pressed) toggle_quick_capture(app);
 }
 
 }  // namespace larkspin

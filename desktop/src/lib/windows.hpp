@@ -25,11 +25,7 @@ platform::Status build_quick_capture_window(const platform::App& app);
 void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build);
 void run_window_build(platform::App app, std::string context, WindowBuildFn build);
 
-enum class ShortcutState { Pressed, Released };
-struct ShortcutEvent {
-  ShortcutState state = ShortcutState::Pressed;
-};
 void on_quick_capture_shortcut(const platform::App& app, const std::string& shortcut,
-                               const ShortcutEvent& event);
+                               const platform::ShortcutEvent& event);
 
 }  // namespace larkspin

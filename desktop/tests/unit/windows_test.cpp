@@ -152,11 +152,29 @@ TEST_F(WindowsTest, ToggleCountsFailedQuestionsAsNo) {
 }
 
 TEST_F(WindowsTest, ShortcutToggleOnPressOnly) {
-  on_quick_capture_shortcut(*app, "Alt+CmdOrCtrl+N", {ShortcutState::Released});
+  on_quick_capture_shortcut(*app, "Alt+CmdOrCtrl+N", {platform::ShortcutState::Released});
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(mock->window("quick"));
-  on_quick_capture_shortcut(*app, "Alt+CmdOrCtrl+N", {ShortcutState::Pressed});
+  on_quick_capture_shortcut(*app, "Alt+CmdOrCtrl+N", {platform::ShortcutState::Pressed});
   EXPECT_TRUE(mock->wait_for_window("quick", 2s));
+}
+
+TEST_F(WindowsTest, SetupRegistersTheShortcutAndCreatesMain) {
+  ASSERT_TRUE(setup_app(*app).ok());
+  EXPECT_EQ(mock->shortcuts(), std::vector<std::string>{"Alt+CmdOrCtrl+N"});
+  EXPECT_TRUE(mock->window("main"));
+  mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
+  EXPECT_TRUE(mock->wait_for_window("quick", 2s));
+}
+
+TEST_F(WindowsTest, SetupGoesOnWhenTheShortcutIsHeldElsewhere) {
+  mock->hold_shortcut_elsewhere("Alt+CmdOrCtrl+N");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(setup_app(*app).ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quick capture: couldn't register Alt+CmdOrCtrl+N: "
+            "the key combination is held by another client\n");
+  EXPECT_TRUE(mock->window("main"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 namespace platform {
 
 class Core;
+struct Plugin;
 class App;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
@@ -144,6 +145,8 @@ class App {
   // The per-application configuration folder: the user's configuration folder
   // joined with the identifier.
   Result<std::filesystem::path> app_config_dir() const;
+  // Adds a plug-in to the running application (main thread); runs its setup.
+  Status add_plugin(Plugin plugin) const;
   // Asks the loop to end with `code`; the exit request carries the code.
   void exit(int code) const;
   void restart() const { exit(kRestartExitCode); }
@@ -176,6 +179,10 @@ class Invoke {
   const std::string& command() const { return command_; }
   const std::variant<json::Value, Bytes>& args() const { return args_; }
   bool has_bytes_payload() const { return args_.index() == 1; }
+  // The named argument; none when absent or when the arguments are not an object.
+  const json::Value* arg(std::string_view key) const {
+    return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
+  }
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
@@ -193,6 +200,11 @@ class Invoke {
   std::string webview_label_;
   PageOrigin origin_;
   Reply reply_;
+};
+
+enum class ShortcutState { Pressed, Released };
+struct ShortcutEvent {
+  ShortcutState state = ShortcutState::Pressed;
 };
 
 struct Plugin {

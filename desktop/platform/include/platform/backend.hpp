@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/accelerator.hpp"
 #include "platform/app.hpp"
 #include "platform/result.hpp"
 
@@ -86,6 +87,9 @@ class Backend {
   // Hands an address to the desktop's default handler.
   virtual Status open_url(std::string_view url) = 0;
   virtual Status notify(std::string_view title, std::string_view body) = 0;
+  // Grabs the key combination system-wide; its presses and releases go to
+  // core.global_shortcut(text, …). Fails when another client holds it.
+  virtual Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) = 0;
 };
 
 // The backend an application gets by default: whichever backend library is linked.

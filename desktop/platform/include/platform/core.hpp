@@ -53,6 +53,12 @@ class Core : public std::enable_shared_from_this<Core> {
 
   // --- used by the handle and the built-in plug-ins ------------------------
   void set_run_handler(std::function<void(const App&, RunEvent&)> handler);
+  Status add_plugin(Plugin plugin);
+  using ShortcutHandler = std::function<void(const App&, const std::string&, const ShortcutEvent&)>;
+  void set_shortcut_handler(ShortcutHandler handler);
+  bool has_shortcut_handler() const;
+  // Called by backends with the text the shortcut was registered under.
+  void global_shortcut(const std::string& text, ShortcutState state);
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload);
   Status emit_all(std::string_view event, const json::Value& payload);
   Result<std::uint32_t> listen(std::string webview_label, std::string event,
@@ -76,6 +82,7 @@ class Core : public std::enable_shared_from_this<Core> {
   Handlers handlers_;
   std::vector<Plugin> plugins_;
   std::function<void(const App&, RunEvent&)> run_handler_;
+  ShortcutHandler shortcut_handler_;
 
   std::mutex listeners_mutex_;
   std::vector<Listener> listeners_;

@@ -35,6 +35,12 @@ struct WindowStateOptions {
 };
 Plugin window_state(WindowStateOptions options);
 
+// Delivers presses and releases of system-wide shortcuts to `handler`.
+Plugin global_shortcut(
+    std::function<void(const App&, const std::string& shortcut, const ShortcutEvent&)> handler);
+// Parses the accelerator text and registers it with the system.
+Status register_global_shortcut(const App& app, std::string_view accelerator);
+
 Plugin notification();
 // Opens addresses with the desktop, within the opener's URL scope; also hands
 // qualifying link clicks in pages to the desktop.
