@@ -92,3 +92,19 @@ Status GtkBackend::tray_set_tooltip(std::string_view id, std::string) {
 }
 
 }  // namespace platform::gtk
+
+namespace platform::gtk {
+
+Status GtkBackend::register_global_shortcut(const std::string& text,
+                                            const Accelerator& accelerator) {
+  return on_main<Status>([&]() -> Status {
+    if (!shortcuts_)
+      shortcuts_ = std::make_unique<GlobalShortcuts>(
+          [this](const std::string& shortcut, ShortcutState state) {
+            core_->global_shortcut(shortcut, state);
+          });
+    return shortcuts_->grab(text, accelerator);
+  });
+}
+
+}  // namespace platform::gtk

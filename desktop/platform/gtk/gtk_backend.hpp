@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "global_shortcut.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -68,6 +69,7 @@ class GtkBackend final : public Backend {
   std::vector<std::string> launch_args() override;
   Status open_url(std::string_view url) override;
   Status notify(std::string_view title, std::string_view body) override;
+  Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
@@ -106,6 +108,7 @@ class GtkBackend final : public Backend {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   std::optional<int> exit_code_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;
