@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { connectWindow } from './harness/inspector.mjs';
@@ -18,13 +18,14 @@ const collectMessages = `
   window.__e2eMessages = [];
   window.addEventListener('message', (e) => window.__e2eMessages.push(e.data));`;
 
-const ctx = useSession('access');
 let shell;
 let main;
 let remote;
 let quickWindow;
 
-before(async () => {
+const ctx = useSession('access', { setup, teardown });
+
+async function setup() {
   remote = await startRemoteServer({
     '/probe.html': `<!doctype html><title>Remote probe</title><script>${probeScript}</script>`,
     '/frames-ours.html': `<!doctype html><title>Remote framer</title>
@@ -36,12 +37,12 @@ before(async () => {
   // hide_quick_capture must find something to hide for a refusal to show.
   await ctx.x.key('alt+ctrl+n');
   quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
-});
+}
 
-after(async () => {
+async function teardown() {
   main?.close();
   await remote?.close();
-});
+}
 
 // Every command refused with the platform's not-allowed error, and the
 // quick-capture window still there.

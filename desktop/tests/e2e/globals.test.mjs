@@ -1,14 +1,13 @@
 // The server globals every application page gets before its first script.
 import assert from 'node:assert/strict';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
 import { cmakeCacheValue } from './harness/build.mjs';
 import { connectWindow } from './harness/inspector.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
 
-const ctx = useSession('globals');
 const pages = [];
-after(() => pages.forEach((p) => p.close()));
+const ctx = useSession('globals', { teardown: () => pages.forEach((p) => p.close()) });
 
 // What the initialization script assigns, computed from the build setting.
 const serverUrl = cmakeCacheValue('LARKSPIN_DEFAULT_SERVER_URL');

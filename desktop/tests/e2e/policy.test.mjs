@@ -1,25 +1,25 @@
 // The content security policy as the web view enforces it on served pages.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { connectWindow } from './harness/inspector.mjs';
 import { delay } from './harness/processes.mjs';
 import { startRemoteServer } from './harness/remote.mjs';
 import { startShell, useSession } from './harness/session.mjs';
 
-const ctx = useSession('policy');
 let main;
 let remote;
 
-before(async () => {
-  remote = await startRemoteServer({ '/framed.html': '<!doctype html><p>remote frame</p>' });
-  const shell = await startShell(ctx, { exe: 'larkspin_e2e' });
-  main = await connectWindow(shell.inspectorPort, 'main');
-});
-
-after(async () => {
-  main?.close();
-  await remote?.close();
+const ctx = useSession('policy', {
+  async setup() {
+    remote = await startRemoteServer({ '/framed.html': '<!doctype html><p>remote frame</p>' });
+    const shell = await startShell(ctx, { exe: 'larkspin_e2e' });
+    main = await connectWindow(shell.inspectorPort, 'main');
+  },
+  async teardown() {
+    main?.close();
+    await remote?.close();
+  },
 });
 
 test('listed inline scripts and script files run; an inline script added later and eval do not', async () => {
@@ -59,6 +59,10 @@ test('styles set by scripts apply', async () => {
 });
 
 test('frames load nothing, our own pages and remote ones alike', async () => {
+  // The framed page's script does run where it may: at the top.
+  await main.navigate('app://localhost/e2e/framed.html');
+  assert.equal(await main.evaluate('window.__e2eFramedLoaded'), true);
+
   await main.navigate('app://localhost/e2e/frame.html');
   await main.evaluate(`(() => {
     const frame = document.createElement('iframe');
@@ -67,6 +71,7 @@ test('frames load nothing, our own pages and remote ones alike', async () => {
     return true;
   })()`);
   await delay(1000);
+  assert.equal(await main.evaluate("document.querySelectorAll('iframe').length"), 2);
   assert.equal(await main.evaluate('window.__e2eFramedLoaded'), undefined);
   assert.deepEqual(remote.requests, []);
 });

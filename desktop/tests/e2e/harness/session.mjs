@@ -191,16 +191,22 @@ export class Session {
 export { Child };
 
 // Registers the hooks of a test file: one session for all its tests, closed
-// (every process ended, the folder removed) even when a test fails.
-export function useSession(name) {
+// (every process ended, the folder removed) even when a test fails. `setup`
+// and `teardown` run after the session opens and before it closes.
+export function useSession(name, { setup, teardown } = {}) {
   const context = {};
   before(async () => {
     context.session = new Session(name);
     await context.session.open();
     context.x = new X11(context.session);
+    await setup?.(context);
   });
   after(async () => {
-    await context.session?.close();
+    try {
+      await teardown?.(context);
+    } finally {
+      await context.session?.close();
+    }
   });
   return context;
 }
