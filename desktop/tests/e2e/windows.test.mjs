@@ -40,6 +40,7 @@ test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorat
   await waitForGeometry(id, { width: 1200, height: 800 });
   assert.deepEqual((await ctx.x.sizeHints(id)).min, { width: 420, height: 480 });
   assert.notEqual(await ctx.x.motifDecorations(id), 0);
+  assert.ok((await ctx.x.frameExtents(id)).some((side) => side > 0));
   assert.ok(!(await ctx.x.wmState(id)).includes('ABOVE'));
 
   // The window manager holds the window to its minimum.
@@ -74,6 +75,7 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   await waitForGeometry(id, { width: 560, height: 132 });
   await assertCentred(id);
   assert.equal(await ctx.x.motifDecorations(id), 0);
+  assert.deepEqual(await ctx.x.frameExtents(id), [0, 0, 0, 0]);
   assert.ok((await ctx.x.wmState(id)).includes('ABOVE'));
   const hints = await ctx.x.sizeHints(id);
   assert.deepEqual(hints.min, { width: 560, height: 132 });
@@ -88,8 +90,9 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
 });
 
 test('the shortcut hides the focused quick-capture window and brings it back centred', {
-  // The shortcut's key grab takes the focus from the window while the keys are down.
-  todo: 'the focused window counts as unfocused when the shortcut arrives',
+  // The shortcut's key grab takes the focus from the window while the keys
+  // are down; a centring asked for while hidden is lost on showing.
+  todo: 'the focused window counts as unfocused, and comes back where it was',
 }, async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
   await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });

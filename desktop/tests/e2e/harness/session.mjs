@@ -10,7 +10,7 @@ import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 
 import { artifactsDir, shellPath } from './build.mjs';
-import { Child, endPids, processesWithEnv, startProcess, waitFor } from './processes.mjs';
+import { endPids, processesWithEnv, startProcess, waitFor } from './processes.mjs';
 import { X11 } from './x11.mjs';
 
 const run = promisify(execFile);
@@ -79,7 +79,10 @@ export class Session {
     this.runtimeDir = dir('runtime');
     fs.chmodSync(this.runtimeDir, 0o700);
     this.tmp = dir('tmp');
-    this.logDir = fs.mkdtempSync(path.join(artifactsDir(), `${this.name}-`));
+    // Output of every process, kept after the session for a look at failures.
+    this.logDir = path.join(artifactsDir(), this.name);
+    fs.rmSync(this.logDir, { recursive: true, force: true });
+    fs.mkdirSync(this.logDir);
     this.marker = `LARKSPIN_E2E_SESSION=${this.root}`;
     this.env = {
       PATH: process.env.PATH,
@@ -187,8 +190,6 @@ export class Session {
     if (this.root) fs.rmSync(this.root, { recursive: true, force: true });
   }
 }
-
-export { Child };
 
 // Registers the hooks of a test file: one session for all its tests, closed
 // (every process ended, the folder removed) even when a test fails. `setup`

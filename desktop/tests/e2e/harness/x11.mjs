@@ -76,6 +76,12 @@ export class X11 {
     return flags & 2 ? decorations : null;
   }
 
+  // The frame the window manager drew around the window: [left, right, top, bottom].
+  async frameExtents(id) {
+    const out = await this.property(id, '_NET_FRAME_EXTENTS');
+    return out && out.includes('=') ? out.split('=')[1].split(',').map((s) => Number(s.trim())) : null;
+  }
+
   // Minimum and maximum size from WM_NORMAL_HINTS; null for one not given.
   async sizeHints(id) {
     const out = (await this.property(id, 'WM_NORMAL_HINTS')) ?? '';
