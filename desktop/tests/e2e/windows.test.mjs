@@ -20,6 +20,9 @@ async function waitForGeometry(id, want) {
   }, { timeout: 5000 });
 }
 
+// Bits of the Motif hints' function set.
+const MWM_FUNC = { RESIZE: 2, MINIMIZE: 8, MAXIMIZE: 16 };
+
 // The quick-capture window's client area centred on the screen, within a few
 // pixels of rounding.
 async function assertCentred(id) {
@@ -34,14 +37,16 @@ async function pressShortcut() {
   await ctx.x.key('alt+ctrl+n');
 }
 
-test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorated and not on top', async () => {
+test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorated, not on top, resizable', async () => {
   shell = await startShell(ctx);
   const id = shell.mainWindow;
   await waitForGeometry(id, { width: 1200, height: 800 });
   assert.deepEqual((await ctx.x.sizeHints(id)).min, { width: 420, height: 480 });
-  assert.notEqual(await ctx.x.motifDecorations(id), 0);
+  assert.notEqual((await ctx.x.motifHints(id)).decorations, 0);
   assert.ok((await ctx.x.frameExtents(id)).some((side) => side > 0));
   assert.ok(!(await ctx.x.wmState(id)).includes('ABOVE'));
+  const actions = await ctx.x.allowedActions(id);
+  for (const action of ['RESIZE', 'MINIMIZE', 'MAXIMIZE_HORZ', 'CLOSE']) assert.ok(actions.includes(action), action);
 
   // The window manager holds the window to its minimum.
   const { x, y } = await ctx.x.geometry(id);
@@ -69,17 +74,23 @@ test('the main window shows the client page', async () => {
   fs.copyFileSync(shot, path.join(artifactsDir(), 'screenshot-main.png'));
 });
 
-test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top, centred, focused, fixed size', async () => {
+test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top, centred, focused, fixed in size, no minimising or maximising', async () => {
   await pressShortcut();
   const id = await ctx.x.waitForWindow(QUICK_TITLE);
   await waitForGeometry(id, { width: 560, height: 132 });
   await assertCentred(id);
-  assert.equal(await ctx.x.motifDecorations(id), 0);
+  const motif = await ctx.x.motifHints(id);
+  assert.equal(motif.decorations, 0);
   assert.deepEqual(await ctx.x.frameExtents(id), [0, 0, 0, 0]);
   assert.ok((await ctx.x.wmState(id)).includes('ABOVE'));
   const hints = await ctx.x.sizeHints(id);
   assert.deepEqual(hints.min, { width: 560, height: 132 });
   assert.deepEqual(hints.max, { width: 560, height: 132 });
+  assert.notEqual(motif.functions, null);
+  assert.equal(motif.functions & (MWM_FUNC.RESIZE | MWM_FUNC.MINIMIZE | MWM_FUNC.MAXIMIZE), 0);
+  // This window manager keeps minimising for every window; the rest it takes away.
+  const actions = await ctx.x.allowedActions(id);
+  for (const action of ['RESIZE', 'MAXIMIZE_HORZ', 'MAXIMIZE_VERT']) assert.ok(!actions.includes(action), action);
   await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
 
   const { x, y } = await ctx.x.geometry(id);

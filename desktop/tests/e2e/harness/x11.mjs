@@ -67,13 +67,20 @@ export class X11 {
     return out.split('=')[1].split(',').map((s) => s.trim().replace(/^_NET_WM_STATE_/, '')).filter(Boolean);
   }
 
-  // The decorations field of _MOTIF_WM_HINTS; null when the hint is absent or
-  // does not set decorations.
-  async motifDecorations(id) {
+  // What the window manager lets the user do: MOVE, RESIZE, MINIMIZE, ...
+  async allowedActions(id) {
+    const out = await this.property(id, '_NET_WM_ALLOWED_ACTIONS');
+    if (!out || !out.includes('=')) return [];
+    return out.split('=')[1].split(',').map((s) => s.trim().replace(/^_NET_WM_ACTION_/, '')).filter(Boolean);
+  }
+
+  // What _MOTIF_WM_HINTS asks for: { functions, decorations }, each a bit set
+  // or null when the hint leaves it to the window manager.
+  async motifHints(id) {
     const out = await this.property(id, '_MOTIF_WM_HINTS');
-    if (!out || !out.includes('=')) return null;
-    const [flags, , decorations] = out.split('=')[1].split(',').map((s) => Number(s.trim()));
-    return flags & 2 ? decorations : null;
+    if (!out || !out.includes('=')) return { functions: null, decorations: null };
+    const [flags, functions, decorations] = out.split('=')[1].split(',').map((s) => Number(s.trim()));
+    return { functions: flags & 1 ? functions : null, decorations: flags & 2 ? decorations : null };
   }
 
   // The frame the window manager drew around the window: [left, right, top, bottom].
