@@ -141,6 +141,9 @@ Status GtkBackend::build_window(const WindowOptions& o) {
   w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                         "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // A page restored from the back-forward cache would keep its page-side
+  // listeners while the core has dropped them with the committed load.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(w.view), FALSE);
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(w.window, app_);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
