@@ -1,5 +1,7 @@
 // What the core asks of existing windows: operations, state, geometry, events.
 
+#include <tuple>
+
 #include "gtk/gtk_backend.hpp"
 #include "gtk/ipc.hpp"
 #include "platform/plugins.hpp"
@@ -140,7 +142,10 @@ Result<WindowGeometry> GtkBackend::window_geometry(std::string_view label) {
     NativeWindow* w = find(label);
     if (!w) return Error{missing_window(label).error()};
     WindowGeometry g;
-    gtk_window_get_position(w->window, &g.x, &g.y);
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->window)) || !w->last_position)
+      gtk_window_get_position(w->window, &g.x, &g.y);
+    else
+      std::tie(g.x, g.y) = *w->last_position;
     gtk_window_get_size(w->window, &g.width, &g.height);
     g.maximized = w->maximized;
     g.fullscreen = w->fullscreen;

@@ -50,6 +50,15 @@ GdkWMFunction wm_functions(const WindowOptions& o) {
 
 NativeWindow& of(gpointer data) { return *static_cast<NativeWindow*>(data); }
 
+gboolean remember_position(GtkWidget* widget, GdkEvent*, gpointer data) {
+  if (gtk_widget_get_mapped(widget)) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    of(data).last_position = {x, y};
+  }
+  return FALSE;
+}
+
 void connect_window_signals(NativeWindow& w) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
     of(d).backend->close_window(of(d));
@@ -66,6 +75,7 @@ void connect_window_signals(NativeWindow& w) {
     of(d).backend->core().window_focus_changed(of(d).label, false);
     return FALSE;
   }), &w);
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(remember_position), &w);
   g_signal_connect(w.window, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer d) {
                      NativeWindow& w = of(d);
