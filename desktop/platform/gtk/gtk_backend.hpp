@@ -34,6 +34,9 @@ struct NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  // Where the window last was on screen: a hidden window has no place of its
+  // own to report, yet its place is what the user expects back.
+  std::optional<std::pair<int, int>> last_position;
 };
 
 class GtkBackend final : public Backend {

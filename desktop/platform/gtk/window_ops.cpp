@@ -1,5 +1,7 @@
 // What the core asks of existing windows: operations, state, geometry, events.
 
+#include <tuple>
+
 #include "gtk/gtk_backend.hpp"
 #include "gtk/ipc.hpp"
 #include "platform/plugins.hpp"
@@ -104,13 +106,29 @@ Status GtkBackend::do_op(NativeWindow& w, WindowOp op) {
   return {};
 }
 
+namespace {
+// The window manager's active window, where it says: GTK's own notion drops
+// while a global shortcut's key grab is active, which is exactly when the
+// quick-capture toggle asks.
+bool has_focus(const NativeWindow& w) {
+  GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(w.window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GdkWindow* active = gdk_screen_get_active_window(gtk_window_get_screen(w.window));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!active) return gtk_window_is_active(w.window) != FALSE;
+  bool focused = own && active == own;
+  g_object_unref(active);
+  return focused;
+}
+}  // namespace
+
 Result<bool> GtkBackend::window_query(std::string_view label, WindowQuery query) {
   return on_main<Result<bool>>([&]() -> Result<bool> {
     NativeWindow* w = find(label);
     if (!w) return Error{missing_window(label).error()};
     switch (query) {
       case WindowQuery::Visible: return gtk_widget_get_visible(GTK_WIDGET(w->window)) != FALSE;
-      case WindowQuery::Focused: return gtk_window_is_active(w->window) != FALSE;
+      case WindowQuery::Focused: return has_focus(*w);
       case WindowQuery::Minimized: return w->minimized;
       case WindowQuery::Maximized: return w->maximized;
       case WindowQuery::Fullscreen: return w->fullscreen;
@@ -124,7 +142,10 @@ Result<WindowGeometry> GtkBackend::window_geometry(std::string_view label) {
     NativeWindow* w = find(label);
     if (!w) return Error{missing_window(label).error()};
     WindowGeometry g;
-    gtk_window_get_position(w->window, &g.x, &g.y);
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->window)) || !w->last_position)
+      gtk_window_get_position(w->window, &g.x, &g.y);
+    else
+      std::tie(g.x, g.y) = *w->last_position;
     gtk_window_get_size(w->window, &g.width, &g.height);
     g.maximized = w->maximized;
     g.fullscreen = w->fullscreen;

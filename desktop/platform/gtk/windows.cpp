@@ -50,6 +50,15 @@ GdkWMFunction wm_functions(const WindowOptions& o) {
 
 NativeWindow& of(gpointer data) { return *static_cast<NativeWindow*>(data); }
 
+gboolean remember_position(GtkWidget* widget, GdkEvent*, gpointer data) {
+  if (gtk_widget_get_mapped(widget)) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    of(data).last_position = {x, y};
+  }
+  return FALSE;
+}
+
 void connect_window_signals(NativeWindow& w) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
     of(d).backend->close_window(of(d));
@@ -66,6 +75,7 @@ void connect_window_signals(NativeWindow& w) {
     of(d).backend->core().window_focus_changed(of(d).label, false);
     return FALSE;
   }), &w);
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(remember_position), &w);
   g_signal_connect(w.window, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer d) {
                      NativeWindow& w = of(d);
@@ -141,6 +151,9 @@ Status GtkBackend::build_window(const WindowOptions& o) {
   w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                         "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // A page restored from the back-forward cache would keep its page-side
+  // listeners while the core has dropped them with the committed load.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(w.view), FALSE);
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(w.window, app_);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
