@@ -82,9 +82,7 @@ test('the main window\'s place and size survive a restart; the quick-capture win
   assert.deepEqual(await ctx.x.geometry(shell.mainWindow), before);
 });
 
-test('a main window closed to the tray keeps its place across a restart and comes back visible', {
-  todo: 'a hidden window is saved without its place',
-}, async () => {
+test('a main window closed to the tray keeps its place across a restart and comes back visible', async () => {
   const before = await moveMain({ x: 300, y: 200, width: 800, height: 560 });
   await ctx.x.close(shell.mainWindow);
   await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));

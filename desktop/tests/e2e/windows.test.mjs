@@ -100,24 +100,28 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   assert.deepEqual([after.width, after.height], [560, 132]);
 });
 
-test('the shortcut hides the focused quick-capture window and brings it back centred', {
-  // The shortcut's key grab takes the focus from the window while the keys
-  // are down; a centring asked for while hidden is lost on showing.
-  todo: 'the focused window counts as unfocused, and comes back where it was',
-}, async () => {
+test('the shortcut hides the focused quick-capture window and shows the same one again', async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
-  await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });
-  await waitForGeometry(id, { x: 40, y: 50 });
-
   await pressShortcut();
   await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(id)));
   assert.ok(shell.running);
 
   await pressShortcut();
   await waitFor('the quick-capture window to show', () => ctx.x.isViewable(id));
-  // The same window, not a new one, and back in the centre.
   assert.equal(await ctx.x.findWindow(QUICK_TITLE), id);
   await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+});
+
+test('a moved quick-capture window comes back in the centre', {
+  todo: 'a centring asked for while the window is hidden is lost on showing',
+}, async () => {
+  const id = await ctx.x.findWindow(QUICK_TITLE);
+  await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });
+  await waitForGeometry(id, { x: 40, y: 50 });
+  await pressShortcut();
+  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(id)));
+  await pressShortcut();
+  await waitFor('the quick-capture window to show', () => ctx.x.isViewable(id));
   await assertCentred(id);
 });
 
