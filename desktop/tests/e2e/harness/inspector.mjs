@@ -1,8 +1,10 @@
 // Drives the pages of a running shell through WebKit's remote inspector
 // (WEBKIT_INSPECTOR_HTTP_SERVER): no hook in the product is needed.
 //
-// The server lists one inspectable per web view, each with its socket
-// "/socket/<connection>/<target>/WebPage". On that socket the page's current
+// The server's list page shows one inspectable per web view: the page's title,
+// its address and its socket "/socket/<connection>/<target>/WebPage". Both
+// windows show the same entry page, so a window is found by asking each page
+// for its label (connectWindow). On that socket the page's current
 // web-process target is announced by Target.targetCreated; a navigation that
 // changes process announces a provisional target and commits it later, so
 // messages go to whichever target is committed at the time.
