@@ -37,7 +37,13 @@ struct NativeWindow {
   // Where the window last was on screen: a hidden window has no place of its
   // own to report, yet its place is what the user expects back.
   std::optional<std::pair<int, int>> last_position;
+  // A move asked of a hidden window is lost when it is shown again, so the
+  // centring waits for the window to be on screen.
+  bool center_when_mapped = false;
 };
+
+// Centres a window on its monitor's work area, frame included.
+Status center_window(GtkWindow* window);
 
 class GtkBackend final : public Backend {
  public:

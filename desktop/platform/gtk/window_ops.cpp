@@ -23,7 +23,9 @@ GdkMonitor* monitor_of(GtkWindow* window) {
   return monitor;
 }
 
-Status center(GtkWindow* window) {
+}  // namespace
+
+Status center_window(GtkWindow* window) {
   GdkMonitor* monitor = monitor_of(window);
   if (!monitor) return error("no monitor to centre the window on");
   GdkRectangle area;
@@ -42,6 +44,8 @@ Status center(GtkWindow* window) {
   gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   return {};
 }
+
+namespace {
 
 void print(NativeWindow& w) {
   WebKitPrintOperation* operation = webkit_print_operation_new(w.view);
@@ -97,7 +101,12 @@ Status GtkBackend::do_op(NativeWindow& w, WindowOp op) {
       break;
     case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(w.window)); break;
     case WindowOp::Focus: present_window(w); break;
-    case WindowOp::Center: return center(w.window);
+    case WindowOp::Center:
+      if (!gtk_widget_get_mapped(GTK_WIDGET(w.window))) {
+        w.center_when_mapped = true;
+        return {};
+      }
+      return center_window(w.window);
     case WindowOp::Close: close_window(w); break;
     case WindowOp::EnterFullscreen: gtk_window_fullscreen(w.window); break;
     case WindowOp::LeaveFullscreen: gtk_window_unfullscreen(w.window); break;

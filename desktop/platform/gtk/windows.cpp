@@ -59,6 +59,15 @@ gboolean remember_position(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+gboolean center_if_asked(GtkWidget* widget, GdkEvent*, gpointer data) {
+  NativeWindow& w = of(data);
+  if (w.center_when_mapped) {
+    w.center_when_mapped = false;
+    (void)center_window(GTK_WINDOW(widget));
+  }
+  return FALSE;
+}
+
 void connect_window_signals(NativeWindow& w) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
     of(d).backend->close_window(of(d));
@@ -76,6 +85,7 @@ void connect_window_signals(NativeWindow& w) {
     return FALSE;
   }), &w);
   g_signal_connect(w.window, "configure-event", G_CALLBACK(remember_position), &w);
+  g_signal_connect(w.window, "map-event", G_CALLBACK(center_if_asked), &w);
   g_signal_connect(w.window, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer d) {
                      NativeWindow& w = of(d);

@@ -112,9 +112,7 @@ test('the shortcut hides the focused quick-capture window and shows the same one
   await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
 });
 
-test('a moved quick-capture window comes back in the centre', {
-  todo: 'a centring asked for while the window is hidden is lost on showing',
-}, async () => {
+test('a moved quick-capture window comes back in the centre', async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
   await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });
   await waitForGeometry(id, { x: 40, y: 50 });
