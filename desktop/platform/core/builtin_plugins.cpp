@@ -4,31 +4,12 @@
 
 #include "platform/builtin_plugins.hpp"
 
-#include <limits>
-
 #include "platform/core.hpp"
 #include "platform/json.hpp"
 
 namespace platform {
 
 namespace {
-
-Result<std::string> string_arg(const Invoke& call, std::string_view key) {
-  const json::Value* v = call.arg(key);
-  if (!v || !v->is_string())
-    return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
-                 "`: expected a string");
-  return v->as_string();
-}
-
-Result<std::uint32_t> u32_arg(const Invoke& call, std::string_view key) {
-  const json::Value* v = call.arg(key);
-  if (!v || v->kind() != json::Value::Kind::Uint ||
-      v->as_uint() > std::numeric_limits<std::uint32_t>::max())
-    return error("invalid args `" + std::string(key) + "` for command `" + call.command() +
-                 "`: expected u32");
-  return static_cast<std::uint32_t>(v->as_uint());
-}
 
 // Window commands act on the window a page names, or on its own window.
 std::string target_window(const Invoke& call) {
@@ -50,9 +31,9 @@ Plugin event_plugin() {
   Plugin p;
   p.name = "event";
   p.commands["listen"] = [](Invoke& call) {
-    auto event = string_arg(call, "event");
+    auto event = call.arg_as<std::string>("event");
     if (!event) return call.reject(event.error());
-    auto handler = u32_arg(call, "handler");
+    auto handler = call.arg_as<std::uint32_t>("handler");
     if (!handler) return call.reject(handler.error());
     std::optional<std::string> target;
     if (const json::Value* t = call.arg("target"); t && t->is_string()) target = t->as_string();
@@ -61,21 +42,21 @@ Plugin event_plugin() {
     call.resolve(static_cast<std::uint64_t>(*id));
   };
   p.commands["unlisten"] = [](Invoke& call) {
-    auto id = u32_arg(call, "eventId");
+    auto id = call.arg_as<std::uint32_t>("eventId");
     if (!id) return call.reject(id.error());
     call.app().core().unlisten(call.webview_label(), *id);
     call.resolve(nullptr);
   };
   p.commands["emit"] = [](Invoke& call) {
-    auto event = string_arg(call, "event");
+    auto event = call.arg_as<std::string>("event");
     if (!event) return call.reject(event.error());
     const json::Value* payload = call.arg("payload");
     answer(call, call.app().core().emit_all(*event, payload ? *payload : json::Value()));
   };
   p.commands["emit_to"] = [](Invoke& call) {
-    auto target = string_arg(call, "target");
+    auto target = call.arg_as<std::string>("target");
     if (!target) return call.reject(target.error());
-    auto event = string_arg(call, "event");
+    auto event = call.arg_as<std::string>("event");
     if (!event) return call.reject(event.error());
     const json::Value* payload = call.arg("payload");
     answer(call, call.app().core().emit_to(*target, *event, payload ? *payload : json::Value()));
@@ -111,24 +92,15 @@ Plugin window_plugin() {
     };
   }
   p.commands["set_fullscreen"] = [](Invoke& call) {
-    const json::Value* v = call.arg("value");
-    if (!v || !v->is_bool())
-      return call.reject("invalid args `value` for command `set_fullscreen`: expected a boolean");
+    auto on = call.arg_as<bool>("value");
+    if (!on) return call.reject(on.error());
     answer(call, call.app().core().backend().window_do(
-                     target_window(call),
-                     v->as_bool() ? WindowOp::EnterFullscreen : WindowOp::LeaveFullscreen));
+                     target_window(call), *on ? WindowOp::EnterFullscreen : WindowOp::LeaveFullscreen));
   };
   p.commands["set_badge_count"] = [](Invoke& call) {
-    const json::Value* v = call.arg("value");
-    std::optional<std::int64_t> count;
-    if (v && v->kind() == json::Value::Kind::Uint &&
-        v->as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      count = static_cast<std::int64_t>(v->as_uint());
-    else if (v && v->kind() == json::Value::Kind::Int)
-      count = v->as_int();
-    else if (v && !v->is_null())
-      return call.reject("invalid args `value` for command `set_badge_count`: expected i64");
-    answer(call, call.app().core().backend().set_badge_count(target_window(call), count));
+    auto count = call.arg_as<std::optional<std::int64_t>>("value");
+    if (!count) return call.reject(count.error());
+    answer(call, call.app().core().backend().set_badge_count(target_window(call), *count));
   };
   return p;
 }

@@ -10,6 +10,8 @@ namespace platform {
 
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr const char* kBadEventName =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 }
 
 bool is_valid_event_name(std::string_view name) {
@@ -146,7 +148,7 @@ void Core::set_run_handler(std::function<void(const App&, RunEvent&)> handler) {
 Result<std::uint32_t> Core::listen(std::string webview_label, std::string event,
                                    std::optional<std::string> target, std::uint32_t handler) {
   if (!is_valid_event_name(event))
-    return error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return error(kBadEventName);
   std::lock_guard lock(listeners_mutex_);
   std::uint32_t id = next_listener_id_++;
   listeners_.push_back({id, std::move(webview_label), std::move(event), std::move(target), handler});
@@ -163,7 +165,7 @@ void Core::unlisten(const std::string& webview_label, std::uint32_t listener_id)
 Status Core::deliver(std::string_view event, const json::Value& payload,
                      const std::function<bool(const Listener&)>& wanted) {
   if (!is_valid_event_name(event))
-    return error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return error(kBadEventName);
   std::string payload_json = json::write(payload);
   std::vector<std::pair<std::string, EventDelivery>> deliveries;
   {

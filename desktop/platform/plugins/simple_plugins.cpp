@@ -99,12 +99,11 @@ Plugin notification() {
   p.commands["is_permission_granted"] = [](Invoke& call) { call.resolve(true); };
   p.commands["request_permission"] = [](Invoke& call) { call.resolve("granted"); };
   p.commands["notify"] = [](Invoke& call) {
-    const json::Value* title = call.arg("title");
+    auto title = call.arg_as<std::string>("title");
+    if (!title) return call.reject(title.error());
     const json::Value* body = call.arg("body");
-    if (!title || !title->is_string())
-      return call.reject("invalid args `title` for command `notify`: expected a string");
     Status s = call.app().core().backend().notify(
-        title->as_string(), body && body->is_string() ? body->as_string() : "");
+        *title, body && body->is_string() ? body->as_string() : "");
     if (s) call.resolve(nullptr);
     else call.reject(s.error());
   };
@@ -116,15 +115,14 @@ Plugin opener() {
   p.name = "opener";
   p.page_script = kLinkClickScript;
   p.commands["open_url"] = [](Invoke& call) {
-    const json::Value* url = call.arg("url");
-    if (!url || !url->is_string())
-      return call.reject("invalid args `url` for command `open_url`: expected a string");
+    auto url = call.arg_as<std::string>("url");
+    if (!url) return call.reject(url.error());
     const WindowPermissions& table = call.app().config().window_permissions;
     auto grants = check_command_access(table, call.command(), call.window_label(),
                                        call.webview_label(), call.origin());
     ScopeRules scope = command_scope(table, call.command(), grants);
-    if (Status s = check_open_url(scope, url->as_string()); !s) return call.reject(s.error());
-    Status s = call.app().core().backend().open_url(url->as_string());
+    if (Status s = check_open_url(scope, *url); !s) return call.reject(s.error());
+    Status s = call.app().core().backend().open_url(*url);
     if (s) call.resolve(nullptr);
     else call.reject(s.error());
   };

@@ -1,6 +1,5 @@
 #include "lib/setup.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include "lib/windows.hpp"
@@ -16,12 +15,9 @@ platform::Status setup_app(const platform::App& app) {
   if (auto s = app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)); !s)
     return s;
   // Another application may hold the combination; the menus still open quick capture.
-  if (auto s = platform::plugins::register_global_shortcut(app, kQuickCaptureShortcut); !s) {
-    std::string line = std::string("quick capture: couldn't register ") + kQuickCaptureShortcut +
-                       ": " + s.error() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  }
+  if (auto s = platform::plugins::register_global_shortcut(app, kQuickCaptureShortcut); !s)
+    write_error_line(std::string("quick capture: couldn't register ") + kQuickCaptureShortcut +
+                     ": " + s.error());
   return create_main_window(app);
 }
 

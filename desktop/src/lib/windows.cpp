@@ -90,11 +90,13 @@ void spawn_window_build(const platform::App& app, std::string context, WindowBui
 
 void run_window_build(platform::App app, std::string context, WindowBuildFn build) {
   platform::Status status = build(app);
-  if (!status) {
-    std::string line = context + ": " + status.error() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  }
+  if (!status) write_error_line(context + ": " + status.error());
+}
+
+void write_error_line(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void on_quick_capture_shortcut(const platform::App& app, const std::string& /*shortcut*/,

@@ -183,6 +183,10 @@ class Invoke {
   const json::Value* arg(std::string_view key) const {
     return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
   }
+  // The named argument read as a T, or the page's "invalid args" text naming
+  // the key and the command. An optional T may be absent.
+  template <class T>
+  Result<T> arg_as(std::string_view key) const;
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
@@ -219,5 +223,22 @@ struct Plugin {
   // Script the platform adds to every application page, after the window's own.
   std::string page_script;
 };
+
+template <class T>
+Result<T> Invoke::arg_as(std::string_view key) const {
+  const std::string prefix =
+      "invalid args `" + std::string(key) + "` for command `" + command_ + "`: ";
+  if (has_bytes_payload())
+    return error(prefix + "command " + command_ + " expected a value for key " + std::string(key) +
+                 " but the IPC call used a bytes payload");
+  const json::Value* value = arg(key);
+  if (!value) {
+    if constexpr (json::detail::is_optional<T>) return T{};
+    return error(prefix + "command " + command_ + " missing required key " + std::string(key));
+  }
+  auto decoded = json::decode<T>(*value);
+  if (!decoded) return error(prefix + decoded.error());
+  return decoded;
+}
 
 }  // namespace platform
