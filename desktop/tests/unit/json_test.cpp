@@ -107,6 +107,7 @@ TEST(JsonReadRecord, SavedServerFromText) {
       {"{\"server_url\":\"\xC0\xAF\"}", false, {}, "ill-formed UTF-8"},
       {R"({"server_url":"\ud800"})", false, {}, "surrogate"},
       {"{\"server_url\":\"a\nb\"}", false, {}, "control character"},
+      {"{\"server_url\":\x7f}", false, {}, ":\\x7f'"},
       {R"({"n":1e400})", false, {}, "number overflow parsing '1e400' at line 1, column"},
       {R"({"n":-1e400,"server_url":"x"})", false, {}, "number overflow"},
   };
