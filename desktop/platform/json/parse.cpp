@@ -3,11 +3,13 @@
 
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/json.hpp"
+#include "surrogates.hpp"
 
 namespace platform::json {
 namespace {
@@ -161,6 +163,8 @@ class Builder {
 Result<Value> parse(std::string_view text) {
   // nlohmann skips a byte order mark; in our files it is a stray character.
   if (text.starts_with("\xEF\xBB\xBF")) return error("expected value at line 1, column 1");
+  const std::optional<std::string> mended = detail::mend_lone_surrogates(text);
+  if (mended) text = *mended;
   const char* furthest = text.data();
   Builder builder(text, &furthest);
   try {
