@@ -1,7 +1,5 @@
 #include "config/permissions.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +9,6 @@ namespace larkspin::config {
 namespace {
 
 using platform::CommandGrant;
-using platform::LabelPattern;
 
 // Each row is one permission set or single permission of the grant, with the
 // commands it allows. A command listed by two rows gets two grants, as
@@ -85,21 +82,12 @@ constexpr std::string_view kWindowLabels[] = {"main", "quick"};
 
 constexpr std::string_view kOpenerAllowedUrls[] = {"mailto:*", "tel:*", "http://*", "https://*"};
 
-LabelPattern fixed_pattern(std::string_view text) {
-  auto parsed = LabelPattern::parse(text);
-  if (!parsed) {
-    std::fprintf(stderr, "%s\n", parsed.error().c_str());
-    std::abort();
-  }
-  return std::move(parsed).value();
-}
-
 }  // namespace
 
 platform::WindowPermissions window_permissions() {
   CommandGrant grant;
   grant.origin = platform::OriginPattern::local();
-  for (std::string_view label : kWindowLabels) grant.window_labels.push_back(fixed_pattern(label));
+  for (std::string_view label : kWindowLabels) grant.window_labels.emplace_back(std::string(label));
 
   platform::WindowPermissions table;
   for (const GrantRow& row : kGranted) {

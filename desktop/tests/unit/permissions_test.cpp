@@ -31,13 +31,13 @@ std::string plugin_of(const std::string& key) {
   return key.substr(start, key.find('|') - start);
 }
 
-LabelPattern pattern(std::string_view text) { return LabelPattern::parse(text).value(); }
+LabelPattern pattern(std::string_view text) { return LabelPattern(std::string(text)); }
 
 json::Value url_rule(std::string_view url) {
   return json::Value(json::Object{{"url", json::Value(url)}});
 }
 
-TEST(LabelPattern, MatchesShellWildcards) {
+TEST(LabelPattern, OnlyStarIsAWildcard) {
   struct Case {
     const char* pattern;
     const char* label;
@@ -59,45 +59,13 @@ TEST(LabelPattern, MatchesShellWildcards) {
       {"a*b", "abc", false},
       {"*a*b", "xaxxbab", true},
       {"a**b", "axb", true},
-      {"m?in", "main", true},
-      {"m?in", "min", false},
-      {"?", "é", true},
-      {"??", "é", false},
-      {"[mq]*", "quick", true},
-      {"[mq]*", "other", false},
-      {"[!m]*", "main", false},
-      {"[!m]*", "quick", true},
-      {"[a-c]x", "bx", true},
-      {"[a-c]x", "dx", false},
-      {"[]]", "]", true},
-      {"[!]]", "a", true},
-      {"[!]]", "]", false},
-      {"[a-]", "-", true},
-      {"[*]", "*", true},
-      {"[*]", "a", false},
-      {"[?]", "?", true},
-      {"win-[0-9]", "win-7", true},
-      {"[é]", "é", true},
-      {"[a-z]", "é", false},
-      {"?", "\xff", true},
-      {"\xff", "\xff", true},
-      {"?", "\xc3", true},
-      {"?", "é\xff", false},
+      {"m?in", "main", false},
+      {"m?in", "m?in", true},
+      {"[mq]*", "quick", false},
+      {"é*", "équipe", true},
   };
-  for (const Case& c : cases) {
-    auto parsed = LabelPattern::parse(c.pattern);
-    ASSERT_TRUE(parsed.ok()) << c.pattern << ": " << parsed.error();
-    EXPECT_EQ(parsed->matches(c.label), c.matches) << c.pattern << " vs " << c.label;
-    EXPECT_EQ(parsed->text(), c.pattern);
-  }
-}
-
-TEST(LabelPattern, RefusesMalformedSets) {
-  for (const char* text : {"[", "[abc", "[!", "[]", "[!]", "main[", "[z-a]"}) {
-    auto parsed = LabelPattern::parse(text);
-    ASSERT_FALSE(parsed.ok()) << text;
-    EXPECT_NE(parsed.error().find(text), std::string::npos) << parsed.error();
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(LabelPattern(c.pattern).matches(c.label), c.matches) << c.pattern << " vs " << c.label;
 }
 
 TEST(UrlPattern, OnlyStarIsAWildcard) {
@@ -361,7 +329,7 @@ WindowPermissions demo_table() {
   CommandGrant local_main{platform::OriginPattern::local(), {pattern("main")}, {}, 7};
   CommandGrant remote_any{
       platform::OriginPattern::remote("https://ok.example/*"), {pattern("*")}, {}, std::nullopt};
-  CommandGrant panel_only{platform::OriginPattern::local(), {}, {pattern("panel-?")}, std::nullopt};
+  CommandGrant panel_only{platform::OriginPattern::local(), {}, {pattern("panel-*")}, std::nullopt};
   CommandGrant denied_local{
       platform::OriginPattern::local(), {pattern("nowhere")}, {}, std::nullopt};
 
@@ -396,7 +364,8 @@ TEST(Permissions, DeniedGrantsAndLabelsDecide) {
       {"plugin:demo|open", "main", "main", PageOrigin::remote("https://ok.example/page"), kRefused},
       {"plugin:demo|stop", "main", "main", PageOrigin::local(), kAllowed},
       {"plugin:demo|stop", "side", "panel-1", PageOrigin::local(), kAllowed},
-      {"plugin:demo|stop", "side", "panel-10", PageOrigin::local(), kRefused},
+      {"plugin:demo|stop", "side", "panel-", PageOrigin::local(), kAllowed},
+      {"plugin:demo|stop", "side", "panel", PageOrigin::local(), kRefused},
       {"plugin:demo|stop", "side", "side", PageOrigin::local(), kRefused},
       {"plugin:demo|stop", "main", "main", PageOrigin::remote("https://ok.example/"), kRefused},
   };
