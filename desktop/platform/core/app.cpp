@@ -103,6 +103,7 @@ Invoke::Invoke(Invoke&& other) noexcept
       window_label_(std::move(other.window_label_)),
       webview_label_(std::move(other.webview_label_)),
       origin_(std::move(other.origin_)),
+      grants_(std::move(other.grants_)),
       reply_(std::exchange(other.reply_, nullptr)) {}
 
 Invoke::~Invoke() {

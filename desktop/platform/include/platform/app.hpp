@@ -190,6 +190,9 @@ class Invoke {
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
+  // The grants through which the access decision let this call run (none for
+  // the calls it exempts), for a command that honours scopes.
+  const std::vector<const CommandGrant*>& grants() const { return grants_; }
   bool answered() const { return !reply_; }
 
   void resolve(const json::Value& value);
@@ -203,7 +206,10 @@ class Invoke {
   std::string window_label_;
   std::string webview_label_;
   PageOrigin origin_;
+  std::vector<const CommandGrant*> grants_;
   Reply reply_;
+
+  friend class Core;
 };
 
 enum class ShortcutState { Pressed, Released };
