@@ -111,6 +111,17 @@ Invoke::~Invoke() {
   if (reply_) reject("command " + command_ + " did not answer");
 }
 
+Result<const json::Value*> Invoke::unique_arg(std::string_view key) const {
+  const json::Value* found = nullptr;
+  if (has_bytes_payload() || !std::get<json::Value>(args_).is_object()) return found;
+  for (const auto& [name, value] : std::get<json::Value>(args_).as_object()) {
+    if (name != key) continue;
+    if (found) return json::detail::field_error("duplicate field", key);
+    found = &value;
+  }
+  return found;
+}
+
 void Invoke::resolve(const json::Value& value) { resolve_json(json::write(value)); }
 
 void Invoke::resolve_json(std::string json_text) {

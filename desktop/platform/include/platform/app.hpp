@@ -184,7 +184,8 @@ class Invoke {
     return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
   }
   // The named argument read as a T, or the page's "invalid args" text naming
-  // the key and the command. An optional T may be absent.
+  // the key and the command. An optional T may be absent. A key sent twice is
+  // refused: readers of the same text disagree on which member counts.
   template <class T>
   Result<T> arg_as(std::string_view key) const;
   const std::string& window_label() const { return window_label_; }
@@ -200,6 +201,9 @@ class Invoke {
   void reject(std::string error_text);
 
  private:
+  // The one member named `key`: null when absent, an error when repeated.
+  Result<const json::Value*> unique_arg(std::string_view key) const;
+
   App app_;
   std::string command_;
   std::variant<json::Value, Bytes> args_;
@@ -237,12 +241,13 @@ Result<T> Invoke::arg_as(std::string_view key) const {
   if (has_bytes_payload())
     return error(prefix + "command " + command_ + " expected a value for key " + std::string(key) +
                  " but the IPC call used a bytes payload");
-  const json::Value* value = arg(key);
-  if (!value) {
+  auto value = unique_arg(key);
+  if (!value) return error(prefix + value.error());
+  if (!*value) {
     if constexpr (json::detail::is_optional<T>) return T{};
     return error(prefix + "command " + command_ + " missing required key " + std::string(key));
   }
-  auto decoded = json::decode<T>(*value);
+  auto decoded = json::decode<T>(**value);
   if (!decoded) return error(prefix + decoded.error());
   return decoded;
 }
