@@ -76,6 +76,10 @@ Result<std::filesystem::path> App::app_config_dir() const {
 
 Status App::add_plugin(Plugin plugin) const { return core_->add_plugin(std::move(plugin)); }
 
+SecretStore& App::secrets() const { return core_->backend().secrets(); }
+
+void App::run_blocking(std::function<void()> job) const { core_->run_blocking(std::move(job)); }
+
 void App::exit(int code) const { core_->backend().request_exit(code); }
 
 int App::run(std::function<void(const App&, RunEvent&)> on_run_event) {

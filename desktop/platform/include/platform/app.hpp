@@ -24,6 +24,7 @@ namespace platform {
 class Core;
 struct Plugin;
 class App;
+class SecretStore;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
 inline constexpr int kRestartExitCode = 2147483647;
@@ -147,6 +148,13 @@ class App {
   Result<std::filesystem::path> app_config_dir() const;
   // Adds a plug-in to the running application (main thread); runs its setup.
   Status add_plugin(Plugin plugin) const;
+  // The desktop's secret store; its calls block (see SecretStore).
+  SecretStore& secrets() const;
+  // Runs `job` away from the event loop, on the platform's worker for calls
+  // that may block, such as the keyring waiting for the user to answer its
+  // unlock prompt. Jobs run one at a time in the order given, so calls a page
+  // makes in a row keep their order.
+  void run_blocking(std::function<void()> job) const;
   // Asks the loop to end with `code`; the exit request carries the code.
   void exit(int code) const;
   void restart() const { exit(kRestartExitCode); }
