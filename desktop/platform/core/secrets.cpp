@@ -4,8 +4,7 @@
 
 namespace platform {
 
-Result<SecretEntry> SecretEntry::make(std::string service, std::string account,
-                                      std::string label) {
+Result<SecretEntry> SecretEntry::make(std::string service, std::string account, std::string label) {
   // The account is the "user" of the entry in the store's own terms.
   if (service.empty()) return error("Attribute service is invalid: cannot be empty");
   if (account.empty()) return error("Attribute user is invalid: cannot be empty");

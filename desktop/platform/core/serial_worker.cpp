@@ -12,8 +12,10 @@ SerialWorker::~SerialWorker() {
   state_->wake.notify_all();
   if (!thread_.joinable()) return;
   // The last job may be what destroys the owner, on the worker itself.
-  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-  else thread_.join();
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
 }
 
 void SerialWorker::post(std::function<void()> job) {

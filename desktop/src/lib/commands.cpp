@@ -20,8 +20,10 @@ using Background = std::optional<std::array<std::uint8_t, 3>>;
 constexpr const char* kTrayId = "main-tray";
 
 void respond(Invoke& call, const platform::Status& status) {
-  if (status) call.resolve(nullptr);
-  else call.reject(status.error());
+  if (status)
+    call.resolve(nullptr);
+  else
+    call.reject(status.error());
 }
 
 void respond(Invoke& call, const platform::Result<std::optional<std::string>>& result) {
@@ -35,9 +37,8 @@ void respond(Invoke& call, const platform::Result<std::optional<std::string>>& r
 template <class Work>
 void answer_from_worker(Invoke& call, Work work) {
   auto pending = std::make_shared<Invoke>(std::move(call));
-  pending->app().run_blocking([pending, work = std::move(work)] {
-    respond(*pending, work(pending->app()));
-  });
+  pending->app().run_blocking(
+      [pending, work = std::move(work)] { respond(*pending, work(pending->app())); });
 }
 
 void secure_get(Invoke& call) {
@@ -53,9 +54,10 @@ void secure_set(Invoke& call) {
   if (!key) return call.reject(key.error());
   auto value = call.arg_as<std::string>("value");
   if (!value) return call.reject(value.error());
-  answer_from_worker(call, [key = std::move(*key), value = std::move(*value)](const platform::App& app) {
-    return keychain_set(app, current_server_url(), key, value);
-  });
+  answer_from_worker(call,
+                     [key = std::move(*key), value = std::move(*value)](const platform::App& app) {
+                       return keychain_set(app, current_server_url(), key, value);
+                     });
 }
 
 void secure_remove(Invoke& call) {
@@ -152,9 +154,12 @@ bool handle_invoke(Invoke& call) {
 
 void respond_optional_string(Invoke& call,
                              const platform::Result<std::optional<std::string>>& result) {
-  if (!result) call.reject(result.error());
-  else if (!*result) call.resolve(nullptr);
-  else call.resolve(platform::json::Value(**result));
+  if (!result)
+    call.reject(result.error());
+  else if (!*result)
+    call.resolve(nullptr);
+  else
+    call.resolve(platform::json::Value(**result));
 }
 
 bool updater_enabled(const platform::ShellConfig& config) {

@@ -72,6 +72,15 @@ TEST_F(CommandsTest, RejectedCallsNameTheFirstBadArgumentAndChangeNothing) {
     std::string rejection;
   };
   const Bytes raw{0x7b, 0x7d};
+  auto key = [](const char* command, const char* what) { return invalid("key", command, what); };
+  auto count = [](const char* what) { return invalid("count", "set_today_count", what); };
+  auto theme = [](Value background) {
+    return Value(Object{{"theme", "dark"}, {"background", std::move(background)}});
+  };
+  auto background = [](const char* what) {
+    return invalid("background", "set_window_theme", what);
+  };
+  // clang-format off
   const Case cases[] = {
       {"Secure_Get", Object{{"key", "k"}}, "Command Secure_Get not found"},
       {"secure_get ", Object{{"key", "k"}}, "Command secure_get  not found"},
@@ -79,42 +88,54 @@ TEST_F(CommandsTest, RejectedCallsNameTheFirstBadArgumentAndChangeNothing) {
       {"secure_get", Object{}, missing("key", "secure_get")},
       {"secure_get", Array{Value("k")}, missing("key", "secure_get")},
       {"secure_get", Object{{"Key", "k"}}, missing("key", "secure_get")},
-      {"secure_get", Object{{"key", 5}}, invalid("key", "secure_get", "invalid type: integer `5`, expected a string")},
+      {"secure_get", Object{{"key", 5}}, key("secure_get", "invalid type: integer `5`, expected a string")},
       {"secure_get", raw, bytes_payload("key", "secure_get")},
-      {"secure_get", twice("key", "k", "other"), invalid("key", "secure_get", "duplicate field `key`")},
+      {"secure_get", twice("key", "k", "other"), key("secure_get", "duplicate field `key`")},
       {"secure_set", Object{{"key", "k"}}, missing("value", "secure_set")},
       {"secure_set", Object{{"value", "v"}}, missing("key", "secure_set")},
-      {"secure_set", Object{{"key", "k"}, {"value", nullptr}}, invalid("value", "secure_set", "invalid type: null, expected a string")},
-      {"secure_set", Object{{"key", "k"}, {"value", Array{}}}, invalid("value", "secure_set", "invalid type: sequence, expected a string")},
+      {"secure_set", Object{{"key", "k"}, {"value", nullptr}},
+       invalid("value", "secure_set", "invalid type: null, expected a string")},
+      {"secure_set", Object{{"key", "k"}, {"value", Array{}}},
+       invalid("value", "secure_set", "invalid type: sequence, expected a string")},
       {"secure_set", raw, bytes_payload("key", "secure_set")},
-      {"secure_set", Object{Member{"key", "k"}, Member{"value", "a"}, Member{"value", "b"}}, invalid("value", "secure_set", "duplicate field `value`")},
+      {"secure_set", Object{Member{"key", "k"}, Member{"value", "a"}, Member{"value", "b"}},
+       invalid("value", "secure_set", "duplicate field `value`")},
       {"secure_remove", Object{}, missing("key", "secure_remove")},
-      {"secure_remove", Object{{"key", false}}, invalid("key", "secure_remove", "invalid type: boolean `false`, expected a string")},
+      {"secure_remove", Object{{"key", false}},
+       key("secure_remove", "invalid type: boolean `false`, expected a string")},
       {"secure_remove", raw, bytes_payload("key", "secure_remove")},
       {"set_server", Object{}, missing("url", "set_server")},
-      {"set_server", Object{{"url", 1}}, invalid("url", "set_server", "invalid type: integer `1`, expected a string")},
+      {"set_server", Object{{"url", 1}},
+       invalid("url", "set_server", "invalid type: integer `1`, expected a string")},
       {"set_server", raw, bytes_payload("url", "set_server")},
-      {"set_server", Object{{"url", "https://elsewhere.example"}}, "This build always uses the Larkspin server."},
+      {"set_server", Object{{"url", "https://elsewhere.example"}},
+       "This build always uses the Larkspin server."},
       {"set_today_count", Object{}, missing("count", "set_today_count")},
-      {"set_today_count", Object{{"count", std::uint64_t{4294967296}}}, invalid("count", "set_today_count", "invalid value: integer `4294967296`, expected u32")},
-      {"set_today_count", Object{{"count", -1}}, invalid("count", "set_today_count", "invalid value: integer `-1`, expected u32")},
-      {"set_today_count", Object{{"count", 2.5}}, invalid("count", "set_today_count", "invalid type: floating point `2.5`, expected u32")},
-      {"set_today_count", Object{{"count", "3"}}, invalid("count", "set_today_count", "invalid type: string \"3\", expected u32")},
+      {"set_today_count", Object{{"count", std::uint64_t{4294967296}}},
+       count("invalid value: integer `4294967296`, expected u32")},
+      {"set_today_count", Object{{"count", -1}}, count("invalid value: integer `-1`, expected u32")},
+      {"set_today_count", Object{{"count", 2.5}}, count("invalid type: floating point `2.5`, expected u32")},
+      {"set_today_count", Object{{"count", "3"}}, count("invalid type: string \"3\", expected u32")},
       {"set_today_count", raw, bytes_payload("count", "set_today_count")},
-      {"set_today_count", twice("count", 1, 2), invalid("count", "set_today_count", "duplicate field `count`")},
+      {"set_today_count", twice("count", 1, 2), count("duplicate field `count`")},
       {"set_window_theme", Object{}, missing("theme", "set_window_theme")},
       {"set_window_theme", Object{{"background", Array{1, 2, 3}}}, missing("theme", "set_window_theme")},
-      {"set_window_theme", Object{{"theme", nullptr}}, invalid("theme", "set_window_theme", "invalid type: null, expected a string")},
+      {"set_window_theme", Object{{"theme", nullptr}},
+       invalid("theme", "set_window_theme", "invalid type: null, expected a string")},
       {"set_window_theme", raw, bytes_payload("theme", "set_window_theme")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{1, 2}}}, invalid("background", "set_window_theme", "invalid length 2, expected an array of length 3")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{}}}, invalid("background", "set_window_theme", "invalid length 0, expected an array of length 3")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{1, 2, 3, 4}}}, invalid("background", "set_window_theme", "invalid length 4, expected fewer elements in array")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{0, 0, 256}}}, invalid("background", "set_window_theme", "invalid value: integer `256`, expected u8")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{0, -1, 0}}}, invalid("background", "set_window_theme", "invalid value: integer `-1`, expected u8")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Array{0, 0.5, 0}}}, invalid("background", "set_window_theme", "invalid type: floating point `0.5`, expected u8")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", "#000"}}, invalid("background", "set_window_theme", "invalid type: string \"#000\", expected an array of length 3")},
-      {"set_window_theme", Object{{"theme", "dark"}, {"background", Object{}}}, invalid("background", "set_window_theme", "invalid type: map, expected an array of length 3")},
+      {"set_window_theme", theme(Array{1, 2}), background("invalid length 2, expected an array of length 3")},
+      {"set_window_theme", theme(Array{}), background("invalid length 0, expected an array of length 3")},
+      {"set_window_theme", theme(Array{1, 2, 3, 4}),
+       background("invalid length 4, expected fewer elements in array")},
+      {"set_window_theme", theme(Array{0, 0, 256}), background("invalid value: integer `256`, expected u8")},
+      {"set_window_theme", theme(Array{0, -1, 0}), background("invalid value: integer `-1`, expected u8")},
+      {"set_window_theme", theme(Array{0, 0.5, 0}),
+       background("invalid type: floating point `0.5`, expected u8")},
+      {"set_window_theme", theme("#000"),
+       background("invalid type: string \"#000\", expected an array of length 3")},
+      {"set_window_theme", theme(Object{}), background("invalid type: map, expected an array of length 3")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto reply = call_with("main", c.command, c.args);
     EXPECT_FALSE(reply.ok) << c.command << " answered " << reply.body;
@@ -132,7 +153,8 @@ TEST_F(CommandsTest, CommandsWithoutArgumentsTakeAnyArguments) {
   ASSERT_TRUE(build_quick_capture_window(*app).ok());
   const std::variant<Value, Bytes> anything[] = {Value(), Object{{"x", 1}}, Value("text"),
                                                  Bytes{0xff, 0x00}};
-  for (const char* command : {"server_config", "updater_enabled", "show_main_window", "hide_quick_capture"}) {
+  for (const char* command :
+       {"server_config", "updater_enabled", "show_main_window", "hide_quick_capture"}) {
     for (const auto& args : anything) {
       auto reply = call_with("quick", command, args);
       EXPECT_TRUE(reply.ok) << command << ": " << reply.body;
@@ -161,7 +183,8 @@ TEST_F(CommandsTest, SecretsRoundTripFromBothWindowsUnderTheCurrentServer) {
     EXPECT_EQ(got.body, platform::json::write(Value(value))) << window;
   }
   // Replaced, not added beside.
-  ASSERT_TRUE(call("quick", "secure_set", Object{{"key", "quirpad.refreshToken"}, {"value", "second"}}).ok);
+  ASSERT_TRUE(
+      call("quick", "secure_set", Object{{"key", "quirpad.refreshToken"}, {"value", "second"}}).ok);
   EXPECT_EQ(call("main", "secure_get", Object{{"key", "quirpad.refreshToken"}}).body, "\"second\"");
   EXPECT_EQ(mock->secrets().entries().size(), 1u);
 
@@ -194,11 +217,12 @@ TEST_F(CommandsTest, KeychainAccounts) {
     const char* key;
     const char* account;
   };
-  for (const Case& c : {Case{"https://a.example", "quirpad.refreshToken", "quirpad.refreshToken@https://a.example"},
-                        Case{"https://a.example", "me@home", "me@home@https://a.example"},
-                        Case{"https://a.example", "", "@https://a.example"},
-                        Case{"", "quirpad.refreshToken", "quirpad.refreshToken"},
-                        Case{" https://A.example/ ", " k ", " k @ https://A.example/ "}}) {
+  for (const Case& c :
+       {Case{"https://a.example", "quirpad.refreshToken", "quirpad.refreshToken@https://a.example"},
+        Case{"https://a.example", "me@home", "me@home@https://a.example"},
+        Case{"https://a.example", "", "@https://a.example"},
+        Case{"", "quirpad.refreshToken", "quirpad.refreshToken"},
+        Case{" https://A.example/ ", " k ", " k @ https://A.example/ "}}) {
     auto entry = keychain_entry(*app, c.server, c.key);
     ASSERT_TRUE(entry.ok()) << entry.error();
     EXPECT_EQ(entry->service, "com.kestrelux.larkspin");
@@ -213,7 +237,8 @@ TEST_F(CommandsTest, AnEmptyAccountIsRefusedBeforeTheKeyringIsAsked) {
   EXPECT_EQ(keychain_set(*app, "", "", "v").error(), refusal);
   EXPECT_EQ(keychain_delete(*app, "", "").error(), refusal);
   EXPECT_EQ(mock->secrets().operations(), 0u);
-  EXPECT_EQ(platform::SecretEntry::make("", "a", "").error(), "Attribute service is invalid: cannot be empty");
+  EXPECT_EQ(platform::SecretEntry::make("", "a", "").error(),
+            "Attribute service is invalid: cannot be empty");
 }
 
 TEST_F(CommandsTest, ServersKeepTheirOwnSecrets) {
