@@ -87,12 +87,14 @@ test('the today count reaches the launcher badge; a refused count changes nothin
   await delay(300);
 
   assert.deepEqual(await invoke(main, 'set_today_count', { count: 3 }), { ok: true, value: null });
-  await waitFor('the badge of 3', () => updates() === 1 && /int64 3\b[\s\S]*boolean true/.test(monitor.stdout));
+  await waitFor('the badge of 3',
+    () => updates() === 1 && /int64 3\b[\s\S]*boolean true/.test(monitor.stdout));
 
   for (const count of [-1, 2.5, 4294967296]) {
     const answer = await invoke(quick, 'set_today_count', { count });
     assert.equal(answer.ok, false);
-    assert.match(answer.error, /^invalid args `count` for command `set_today_count`: invalid (value|type): .*, expected u32$/);
+    assert.match(answer.error,
+      /^invalid args `count` for command `set_today_count`: invalid (value|type): .*, expected u32$/);
   }
   assert.deepEqual(await invoke(main, 'Set_Today_Count', { count: 1 }),
     { ok: false, error: 'Command Set_Today_Count not found' });
@@ -103,7 +105,7 @@ test('the today count reaches the launcher badge; a refused count changes nothin
   await monitor.stop();
 });
 
-test('while the keyring asks to be unlocked the windows answer; a dismissed prompt fails the read', async () => {
+test('while the keyring asks to be unlocked the windows answer; dismissed, the read fails', async () => {
   assert.equal((await invoke(main, 'secure_set', { key: KEY, value: 'kept' })).ok, true);
   await lockKeyring();
 
