@@ -41,13 +41,17 @@ void answer_from_worker(Invoke& call, Work work) {
       [pending, work = std::move(work)] { respond(*pending, work(pending->app())); });
 }
 
-void secure_get(Invoke& call) {
+// secure_get and secure_remove: the key, then the keychain under the current server.
+template <class Operation>
+void with_key(Invoke& call, Operation operation) {
   auto key = call.arg_as<std::string>("key");
   if (!key) return call.reject(key.error());
-  answer_from_worker(call, [key = std::move(*key)](const platform::App& app) {
-    return keychain_get(app, current_server_url(), key);
+  answer_from_worker(call, [key = std::move(*key), operation](const platform::App& app) {
+    return operation(app, current_server_url(), key);
   });
 }
+
+void secure_get(Invoke& call) { with_key(call, keychain_get); }
 
 void secure_set(Invoke& call) {
   auto key = call.arg_as<std::string>("key");
@@ -60,13 +64,7 @@ void secure_set(Invoke& call) {
                      });
 }
 
-void secure_remove(Invoke& call) {
-  auto key = call.arg_as<std::string>("key");
-  if (!key) return call.reject(key.error());
-  answer_from_worker(call, [key = std::move(*key)](const platform::App& app) {
-    return keychain_delete(app, current_server_url(), key);
-  });
-}
+void secure_remove(Invoke& call) { with_key(call, keychain_delete); }
 
 void server_config(Invoke& call) {
   // The same text the windows' initialization script assigns to __QUIRPAD_SERVER__.

@@ -54,6 +54,14 @@ Ran run(const std::vector<std::string>& argv, std::string_view input = {}) {
   return {g_subprocess_get_exit_status(process), std::string(data ? data : "", size)};
 }
 
+// Stores `bytes` as another program would.
+int secret_tool_store(const std::string& account, std::string_view bytes) {
+  return run({"secret-tool", "store", "--label=by hand", "service", "com.kestrelux.larkspin",
+              "account", account},
+             bytes)
+      .status;
+}
+
 // What any other program reads under the entry's attributes.
 Ran secret_tool_lookup(const std::string& account) {
   return run({"secret-tool", "lookup", "service", "com.kestrelux.larkspin", "account", account});
@@ -126,11 +134,7 @@ TEST_F(Keychain, TheSameKeyForTwoServersIsTwoEntries) {
 // replaced in place (not joined by a second item) and deleted.
 TEST_F(Keychain, AnItemAnotherProgramStoredIsTheSameEntry) {
   const std::string account = std::string("shared@") + kServer;
-  ASSERT_EQ(run({"secret-tool", "store", "--label=by hand", "service", "com.kestrelux.larkspin",
-                 "account", account},
-                "from the tool")
-                .status,
-            0);
+  ASSERT_EQ(secret_tool_store(account, "from the tool"), 0);
   EXPECT_EQ(keychain_get(*app, kServer, "shared").value(), "from the tool");
 
   ASSERT_TRUE(keychain_set(*app, kServer, "shared", "ours").ok());
@@ -150,11 +154,7 @@ TEST_F(Keychain, AnItemAnotherProgramStoredIsTheSameEntry) {
 
 TEST_F(Keychain, BytesThatAreNotTextAreReportedNotReturned) {
   const std::string account = std::string("binary@") + kServer;
-  ASSERT_EQ(run({"secret-tool", "store", "--label=binary", "service", "com.kestrelux.larkspin",
-                 "account", account},
-                "\xff\xfe\x80")
-                .status,
-            0);
+  ASSERT_EQ(secret_tool_store(account, "\xff\xfe\x80"), 0);
   auto got = keychain_get(*app, kServer, "binary");
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), "Data is not UTF-8 encoded");
