@@ -24,6 +24,10 @@ import { treeCpuMs, treeMemoryKiB, treePids } from './process_tree.mjs';
 import { formatTable, summarise } from './report.mjs';
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 9);
+if (!Number.isInteger(ROUNDS) || ROUNDS < 1) {
+  console.error(`BENCH_ROUNDS must be a whole number of rounds, not ${process.env.BENCH_ROUNDS}`);
+  process.exit(2);
+}
 const PROGRAMS = { baseline: 'web_view_baseline', shell: 'larkspin' };
 const SETTLE_MS = 1000;
 // Enough fetches that the timer's resolution does not matter.
@@ -34,9 +38,12 @@ const RUN_TIMEOUT_MS = 120000;
 // the baseline's resources alike.
 function clientFiles() {
   const dist = path.join(repoRoot, 'dist');
-  const files = fs.readdirSync(dist, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => path.join(entry.parentPath ?? entry.path, entry.name));
+  const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return walk(full);
+    return entry.isFile() ? [full] : [];
+  });
+  const files = walk(dist);
   return {
     paths: files.map((f) => `/${path.relative(dist, f)}`).sort(),
     bytes: files.reduce((sum, f) => sum + fs.statSync(f).size, 0),
