@@ -34,6 +34,7 @@ Result<Image> image_from(GdkPixbuf* pixbuf) {
 }  // namespace
 
 Result<Image> GtkMenus::decode_png(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return platform::error("failed to decode the image: it is empty");
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", &error);
   GdkPixbuf* pixbuf = nullptr;
