@@ -67,7 +67,8 @@ struct MenuEvent {
 
 // What happens to the tray icon itself, as the desktop reports it.
 struct TrayIconEvent {
-  enum class Kind { Activate, SecondaryActivate, ContextMenu, Scroll };
+  // A primary click, a secondary (middle) click, a request for the menu.
+  enum class Kind { Activate, SecondaryActivate, ContextMenu };
   Kind kind = Kind::Activate;
   int x = 0;
   int y = 0;
