@@ -9,6 +9,8 @@ LARKSPIN_PACKAGES=(
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
   imagemagick
+  # The tests' tray host and their reader of the menu bar, over D-Bus and AT-SPI.
+  python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
 )
 
 larkspin_install() {
@@ -32,8 +34,14 @@ larkspin_install_node() {
   larkspin_install nodejs npm
 }
 
+# larkspin_build ROOT [TARGET...]: every target unless some are named.
 larkspin_build() {
   local root="$1"
+  shift
   cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build"
+  if [ $# -gt 0 ]; then
+    cmake --build "$root/build" --target "$@"
+  else
+    cmake --build "$root/build"
+  fi
 }

@@ -39,13 +39,6 @@ Status Window::set_badge_count(std::optional<std::int64_t> count) const {
   return core_->backend().set_badge_count(label_, count);
 }
 
-Status TrayIcon::set_title(std::optional<std::string> title) const {
-  return core_->backend().tray_set_title(id_, std::move(title));
-}
-Status TrayIcon::set_tooltip(std::string tooltip) const {
-  return core_->backend().tray_set_tooltip(id_, std::move(tooltip));
-}
-
 const ShellConfig& App::config() const { return core_->config(); }
 
 std::optional<Window> App::get_window(std::string_view label) const {
@@ -63,11 +56,6 @@ Status App::emit_to(std::string_view target, std::string_view event,
   return core_->emit_to(target, event, payload);
 }
 
-std::optional<TrayIcon> App::tray_by_id(std::string_view id) const {
-  if (!core_->backend().tray_exists(id)) return std::nullopt;
-  return TrayIcon(core_, std::string(id));
-}
-
 Result<std::filesystem::path> App::app_config_dir() const {
   auto base = core_->backend().user_config_dir();
   if (!base) return error(base.error());
@@ -75,6 +63,10 @@ Result<std::filesystem::path> App::app_config_dir() const {
 }
 
 Status App::add_plugin(Plugin plugin) const { return core_->add_plugin(std::move(plugin)); }
+
+SecretStore& App::secrets() const { return core_->backend().secrets(); }
+
+void App::run_blocking(std::function<void()> job) const { core_->run_blocking(std::move(job)); }
 
 void App::exit(int code) const { core_->backend().request_exit(code); }
 
@@ -103,11 +95,23 @@ Invoke::Invoke(Invoke&& other) noexcept
       window_label_(std::move(other.window_label_)),
       webview_label_(std::move(other.webview_label_)),
       origin_(std::move(other.origin_)),
+      grants_(std::move(other.grants_)),
       reply_(std::exchange(other.reply_, nullptr)) {}
 
 Invoke::~Invoke() {
   // A command that forgot to answer must not leave the page's promise hanging.
   if (reply_) reject("command " + command_ + " did not answer");
+}
+
+Result<const json::Value*> Invoke::unique_arg(std::string_view key) const {
+  const json::Value* found = nullptr;
+  if (has_bytes_payload() || !std::get<json::Value>(args_).is_object()) return found;
+  for (const auto& [name, value] : std::get<json::Value>(args_).as_object()) {
+    if (name != key) continue;
+    if (found) return json::detail::field_error("duplicate field", key);
+    found = &value;
+  }
+  return found;
 }
 
 void Invoke::resolve(const json::Value& value) { resolve_json(json::write(value)); }

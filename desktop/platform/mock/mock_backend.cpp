@@ -31,6 +31,7 @@ void MockBackend::record(std::string call) { calls_.push_back(std::move(call)); 
 
 Status MockBackend::attach(Core& core) {
   core_ = &core;
+  menus_.attach(core);
   return {};
 }
 
@@ -196,27 +197,6 @@ Status MockBackend::deliver_event(std::string_view webview_label, const EventDel
   return {};
 }
 
-bool MockBackend::tray_exists(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  return trays_.find(id) != trays_.end();
-}
-
-Status MockBackend::tray_set_title(std::string_view id, std::optional<std::string> title) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return error("tray icon `" + std::string(id) + "` not found");
-  it->second.title = std::move(title);
-  return {};
-}
-
-Status MockBackend::tray_set_tooltip(std::string_view id, std::string tooltip) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return error("tray icon `" + std::string(id) + "` not found");
-  it->second.tooltip = std::move(tooltip);
-  return {};
-}
-
 Result<std::filesystem::path> MockBackend::user_config_dir() {
   std::lock_guard lock(mutex_);
   if (!config_dir_) return error("no configuration folder");
@@ -272,11 +252,6 @@ void MockBackend::set_launch_args(std::vector<std::string> args) {
   launch_args_ = std::move(args);
 }
 
-void MockBackend::add_tray(std::string id) {
-  std::lock_guard lock(mutex_);
-  trays_[std::move(id)];
-}
-
 void MockBackend::set_config_dir(std::filesystem::path dir) {
   std::lock_guard lock(mutex_);
   config_dir_ = std::move(dir);
@@ -294,25 +269,34 @@ void MockBackend::fail_window_ops(bool fail) {
 
 Reply MockBackend::simulate_page_call(std::string label, std::string command, json::Value args,
                                       PageOrigin origin) {
-  Reply reply;
-  bool answered = false;
-  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(args), label, label,
-                                 std::move(origin), [&](bool ok, std::string body) {
-                                   answered = true;
-                                   reply = {ok, std::move(body)};
-                                 }));
-  if (!answered) reply = {false, "<no answer>"};
-  return reply;
+  return page_call(std::move(label), std::move(command), std::move(args), std::move(origin));
 }
 
 Reply MockBackend::simulate_page_call_bytes(std::string label, std::string command,
                                             std::vector<std::uint8_t> bytes, PageOrigin origin) {
-  Reply reply;
-  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(bytes), label, label,
-                                 std::move(origin), [&](bool ok, std::string body) {
-                                   reply = {ok, std::move(body)};
+  return page_call(std::move(label), std::move(command), std::move(bytes), std::move(origin));
+}
+
+Reply MockBackend::page_call(std::string label, std::string command,
+                             std::variant<json::Value, Invoke::Bytes> args, PageOrigin origin) {
+  // A command may answer later, from the platform's worker.
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<Reply> reply;
+  };
+  auto pending = std::make_shared<Pending>();
+  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(args), label, label,
+                                 std::move(origin), [pending](bool ok, std::string body) {
+                                   {
+                                     std::lock_guard lock(pending->mutex);
+                                     pending->reply = Reply{ok, std::move(body)};
+                                   }
+                                   pending->answered.notify_all();
                                  }));
-  return reply;
+  std::unique_lock lock(pending->mutex);
+  pending->answered.wait_for(lock, std::chrono::seconds(10), [&] { return pending->reply.has_value(); });
+  return pending->reply.value_or(Reply{false, "<no answer>"});
 }
 
 bool MockBackend::simulate_close(const std::string& label) {
@@ -378,13 +362,6 @@ std::optional<MockWindow> MockBackend::window(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<MockTray> MockBackend::tray(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return std::nullopt;
   return it->second;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A backend that records what it was asked and keeps windows and tray icons as
-// plain state, so the shell's logic can be tested without a display. Tests
-// drive it through the simulate_* calls, which stand for what a user or the
-// desktop does.
+// A backend that records what it was asked and keeps windows, menus and tray
+// icons as plain state, so the shell's logic can be tested without a display.
+// Tests drive it through the simulate_* calls, which stand for what a user or
+// the desktop does.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mock/mock_secrets.hpp"
+#include "mock/mock_menus.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -26,11 +28,6 @@ struct MockWindow {
   bool fullscreen = false;
   std::optional<std::int64_t> badge;
   WindowGeometry geometry;
-};
-
-struct MockTray {
-  std::optional<std::string> title;
-  std::string tooltip;
 };
 
 struct Reply {
@@ -58,17 +55,15 @@ class MockBackend : public Backend {
                              std::uint32_t flags) override;
   std::vector<MonitorRect> monitors() override;
   Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) override;
-  bool tray_exists(std::string_view id) override;
-  Status tray_set_title(std::string_view id, std::optional<std::string> title) override;
-  Status tray_set_tooltip(std::string_view id, std::string tooltip) override;
+  MockMenus& menus() override { return menus_; }
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
   Status open_url(std::string_view url) override;
   Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  MockSecrets& secrets() override { return secrets_; }
 
   // --- what tests set up -----------------------------------------------------
-  void add_tray(std::string id);
   void set_config_dir(std::filesystem::path dir);
   void set_launch_args(std::vector<std::string> args);
   void set_monitors(std::vector<MonitorRect> monitors);
@@ -76,7 +71,8 @@ class MockBackend : public Backend {
   void fail_window_ops(bool fail);
 
   // --- what a user or the desktop does --------------------------------------
-  // A page in window `label` calls `command`; returns the answer.
+  // A page in window `label` calls `command`; returns the answer, waiting for
+  // it when the command answers from another thread.
   Reply simulate_page_call(std::string label, std::string command, json::Value args,
                            PageOrigin origin);
   Reply simulate_page_call_bytes(std::string label, std::string command,
@@ -96,7 +92,6 @@ class MockBackend : public Backend {
   std::vector<std::string> calls();
   void clear_calls();
   std::optional<MockWindow> window(const std::string& label);
-  std::optional<MockTray> tray(const std::string& id);
   std::vector<std::pair<std::string, EventDelivery>> deliveries();
   std::optional<int> exit_code();
   bool restarted();
@@ -106,13 +101,14 @@ class MockBackend : public Backend {
 
  private:
   void record(std::string call);
+  Reply page_call(std::string label, std::string command,
+                  std::variant<json::Value, Invoke::Bytes> args, PageOrigin origin);
 
   Core* core_ = nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> calls_;
   std::map<std::string, MockWindow, std::less<>> windows_;
-  std::map<std::string, MockTray, std::less<>> trays_;
   std::vector<std::pair<std::string, EventDelivery>> deliveries_;
   std::vector<MonitorRect> monitors_{{0, 0, 1920, 1080}};
   std::optional<std::filesystem::path> config_dir_;
@@ -123,6 +119,11 @@ class MockBackend : public Backend {
   std::optional<int> exit_code_;
   bool restarted_ = false;
   bool fail_ops_ = false;
+  MockSecrets secrets_;
+  MockMenus menus_{[this](std::string call) {
+    std::lock_guard lock(mutex_);
+    record(std::move(call));
+  }};
 };
 
 }  // namespace platform::mock

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,6 +25,13 @@ namespace platform {
 class Core;
 struct Plugin;
 class App;
+class SecretStore;
+// Menus and the tray (menus.hpp).
+struct MenuEntry;
+struct MenuEvent;
+struct TrayIconOptions;
+// The application's menu holds submenus only; a tray menu holds any entries.
+using Menu = std::vector<MenuEntry>;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
 inline constexpr int kRestartExitCode = 2147483647;
@@ -44,6 +52,9 @@ struct WindowOptions {
   bool maximizable = true;
   bool closable = true;
   bool decorations = true;
+  // The application's menu as a bar at the top, where this desktop shows it;
+  // the page keeps inner_size and the window grows by the bar.
+  bool menu_bar = true;
   bool always_on_top = false;
   bool focused = true;
   bool visible = true;
@@ -142,11 +153,26 @@ class App {
   // Delivers to the listeners of the web view labelled `target`.
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload) const;
   std::optional<TrayIcon> tray_by_id(std::string_view id) const;
+  // Installs the application's menu, in place of any before it.
+  Status set_menu(const Menu& menu) const;
+  // The one listener of every own item's activation, in the application's
+  // menu and in tray menus alike.
+  void on_menu_event(std::function<void(const App&, const MenuEvent&)> handler) const;
+  Result<Image> image_from_png(std::span<const std::uint8_t> png) const;
+  // The platform keeps the icon under its id until the application ends.
+  Result<TrayIcon> create_tray_icon(TrayIconOptions options) const;
   // The per-application configuration folder: the user's configuration folder
   // joined with the identifier.
   Result<std::filesystem::path> app_config_dir() const;
   // Adds a plug-in to the running application (main thread); runs its setup.
   Status add_plugin(Plugin plugin) const;
+  // The desktop's secret store; its calls block (see SecretStore).
+  SecretStore& secrets() const;
+  // Runs `job` away from the event loop, on the platform's worker for calls
+  // that may block, such as the keyring waiting for the user to answer its
+  // unlock prompt. Jobs run one at a time in the order given, so calls a page
+  // makes in a row keep their order.
+  void run_blocking(std::function<void()> job) const;
   // Asks the loop to end with `code`; the exit request carries the code.
   void exit(int code) const;
   void restart() const { exit(kRestartExitCode); }
@@ -184,12 +210,16 @@ class Invoke {
     return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
   }
   // The named argument read as a T, or the page's "invalid args" text naming
-  // the key and the command. An optional T may be absent.
+  // the key and the command. An optional T may be absent. A key sent twice is
+  // refused: readers of the same text disagree on which member counts.
   template <class T>
   Result<T> arg_as(std::string_view key) const;
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
+  // The grants through which the access decision let this call run (none for
+  // the calls it exempts), for a command that honours scopes.
+  const std::vector<const CommandGrant*>& grants() const { return grants_; }
   bool answered() const { return !reply_; }
 
   void resolve(const json::Value& value);
@@ -197,13 +227,19 @@ class Invoke {
   void reject(std::string error_text);
 
  private:
+  // The one member named `key`: null when absent, an error when repeated.
+  Result<const json::Value*> unique_arg(std::string_view key) const;
+
   App app_;
   std::string command_;
   std::variant<json::Value, Bytes> args_;
   std::string window_label_;
   std::string webview_label_;
   PageOrigin origin_;
+  std::vector<const CommandGrant*> grants_;
   Reply reply_;
+
+  friend class Core;
 };
 
 enum class ShortcutState { Pressed, Released };
@@ -231,12 +267,13 @@ Result<T> Invoke::arg_as(std::string_view key) const {
   if (has_bytes_payload())
     return error(prefix + "command " + command_ + " expected a value for key " + std::string(key) +
                  " but the IPC call used a bytes payload");
-  const json::Value* value = arg(key);
-  if (!value) {
+  auto value = unique_arg(key);
+  if (!value) return error(prefix + value.error());
+  if (!*value) {
     if constexpr (json::detail::is_optional<T>) return T{};
     return error(prefix + "command " + command_ + " missing required key " + std::string(key));
   }
-  auto decoded = json::decode<T>(*value);
+  auto decoded = json::decode<T>(**value);
   if (!decoded) return error(prefix + decoded.error());
   return decoded;
 }

@@ -13,7 +13,9 @@
 
 #include "platform/accelerator.hpp"
 #include "platform/app.hpp"
+#include "platform/menus.hpp"
 #include "platform/result.hpp"
+#include "platform/secrets.hpp"
 
 namespace platform {
 
@@ -78,9 +80,7 @@ class Backend {
 
   virtual Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) = 0;
 
-  virtual bool tray_exists(std::string_view id) = 0;
-  virtual Status tray_set_title(std::string_view id, std::optional<std::string> title) = 0;
-  virtual Status tray_set_tooltip(std::string_view id, std::string tooltip) = 0;
+  virtual Menus& menus() = 0;
 
   virtual Result<std::filesystem::path> user_config_dir() = 0;
   // The command-line arguments this process was started with, program name excluded.
@@ -88,6 +88,7 @@ class Backend {
   // Hands an address to the desktop's default handler.
   virtual Status open_url(std::string_view url) = 0;
   virtual Status notify(std::string_view title, std::string_view body) = 0;
+  virtual SecretStore& secrets() = 0;
   // Grabs the key combination system-wide; its presses and releases go to
   // core.global_shortcut(text, …). Fails when another client holds it.
   virtual Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) = 0;
