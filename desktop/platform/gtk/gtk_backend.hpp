@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "global_shortcut.hpp"
+#include "gtk/desktop_services.hpp"
+#include "gtk/timers.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -34,6 +36,9 @@ struct NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  // The last place and size reported to the core, so that only changes go on.
+  std::optional<std::pair<int, int>> reported_position;
+  std::optional<std::pair<int, int>> reported_size;
   // Where the window last was on screen: a hidden window has no place of its
   // own to report, yet its place is what the user expects back.
   std::optional<std::pair<int, int>> last_position;
@@ -76,12 +81,13 @@ class GtkBackend final : public Backend {
 
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
-  Status open_url(std::string_view url) override;
-  Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  DesktopServices& desktop_services() override { return *services_; }
+  Timers& timers() override { return timers_; }
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
+  GDBusConnection* session_bus();
   void on_startup();
   void on_activate();
   int on_command_line(GApplicationCommandLine* command_line);
@@ -118,6 +124,9 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   std::optional<int> exit_code_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  std::unique_ptr<GtkDesktopServices> services_;
+  GtkTimers timers_;
+  std::filesystem::path web_extension_dir_;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;
@@ -130,9 +139,10 @@ guint32 x11_server_time(GtkWidget* widget);
 // Brings a window to the front with the keyboard focus.
 void present_window(NativeWindow& w);
 
-// The application's shared web context: the app scheme, the page bridge,
-// spelling, and the application's own storage folders.
-WebKitWebContext* make_web_context(Core& core);
+// The application's shared web context: the app scheme, the page bridge (its
+// web-process extension in `web_extension_dir`), spelling, and the
+// application's own storage folders.
+WebKitWebContext* make_web_context(Core& core, const std::filesystem::path& web_extension_dir);
 
 // Answers one request on the app scheme from the configuration's asset table.
 void serve_app_request(WebKitURISchemeRequest* request, const ShellConfig& config);

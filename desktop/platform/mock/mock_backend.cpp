@@ -3,6 +3,7 @@
 #include "platform/defaults.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::mock {
 
@@ -228,18 +229,6 @@ std::vector<std::string> MockBackend::launch_args() {
   return launch_args_;
 }
 
-Status MockBackend::open_url(std::string_view url) {
-  std::lock_guard lock(mutex_);
-  record("open_url " + std::string(url));
-  return {};
-}
-
-Status MockBackend::notify(std::string_view title, std::string_view body) {
-  std::lock_guard lock(mutex_);
-  record("notify " + std::string(title) + ": " + std::string(body));
-  return {};
-}
-
 Status MockBackend::register_global_shortcut(const std::string& text, const Accelerator&) {
   std::lock_guard lock(mutex_);
   record("register_global_shortcut " + text);
@@ -294,15 +283,21 @@ void MockBackend::fail_window_ops(bool fail) {
 
 Reply MockBackend::simulate_page_call(std::string label, std::string command, json::Value args,
                                       PageOrigin origin) {
-  Reply reply;
-  bool answered = false;
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable given;
+    std::optional<Reply> reply;
+  };
+  auto answer = std::make_shared<Answer>();
   core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(args), label, label,
-                                 std::move(origin), [&](bool ok, std::string body) {
-                                   answered = true;
-                                   reply = {ok, std::move(body)};
+                                 std::move(origin), [answer](bool ok, std::string body) {
+                                   std::lock_guard lock(answer->mutex);
+                                   answer->reply = Reply{ok, std::move(body)};
+                                   answer->given.notify_all();
                                  }));
-  if (!answered) reply = {false, "<no answer>"};
-  return reply;
+  std::unique_lock lock(answer->mutex);
+  answer->given.wait_for(lock, std::chrono::seconds(60), [&] { return answer->reply.has_value(); });
+  return answer->reply.value_or(Reply{false, "<no answer>"});
 }
 
 Reply MockBackend::simulate_page_call_bytes(std::string label, std::string command,
@@ -362,6 +357,21 @@ void MockBackend::simulate_second_instance(std::vector<std::string> args, std::s
     handler = second_instance_;
   }
   if (handler) handler(std::move(args), std::move(cwd));
+}
+
+void MockBackend::simulate_geometry(const std::string& label, const WindowGeometry& geometry) {
+  WindowGeometry before;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    before = it->second.geometry;
+    it->second.geometry = geometry;
+  }
+  if (before.x != geometry.x || before.y != geometry.y)
+    core_->window_moved(label, geometry.x, geometry.y);
+  if (before.width != geometry.width || before.height != geometry.height)
+    core_->window_resized(label, geometry.width, geometry.height);
 }
 
 std::vector<std::string> MockBackend::calls() {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mock/mock_desktop_services.hpp"
+#include "mock/mock_timers.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -63,9 +65,9 @@ class MockBackend : public Backend {
   Status tray_set_tooltip(std::string_view id, std::string tooltip) override;
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
-  Status open_url(std::string_view url) override;
-  Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  MockDesktopServices& desktop_services() override { return services_; }
+  MockTimers& timers() override { return timers_; }
 
   // --- what tests set up -----------------------------------------------------
   void add_tray(std::string id);
@@ -76,7 +78,8 @@ class MockBackend : public Backend {
   void fail_window_ops(bool fail);
 
   // --- what a user or the desktop does --------------------------------------
-  // A page in window `label` calls `command`; returns the answer.
+  // A page in window `label` calls `command`; returns the answer, waiting for
+  // one that a command gives from another thread.
   Reply simulate_page_call(std::string label, std::string command, json::Value args,
                            PageOrigin origin);
   Reply simulate_page_call_bytes(std::string label, std::string command,
@@ -88,6 +91,8 @@ class MockBackend : public Backend {
   void simulate_minimize(const std::string& label);
   void simulate_reopen();
   void simulate_second_instance(std::vector<std::string> args, std::string cwd);
+  // The window manager moved or resized a window.
+  void simulate_geometry(const std::string& label, const WindowGeometry& geometry);
   // Another client holds this combination: registering it fails.
   void hold_shortcut_elsewhere(std::string text);
   void simulate_shortcut(const std::string& text, ShortcutState state);
@@ -123,6 +128,8 @@ class MockBackend : public Backend {
   std::optional<int> exit_code_;
   bool restarted_ = false;
   bool fail_ops_ = false;
+  MockDesktopServices services_;
+  MockTimers timers_;
 };
 
 }  // namespace platform::mock
