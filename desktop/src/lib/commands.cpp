@@ -19,4 +19,8 @@ bool handle_invoke(platform::Invoke& call) {
   return false;
 }
 
+bool updater_enabled(const platform::ShellConfig& config) {
+  return config.plugin_settings.contains("updater");
+}
+
 }  // namespace larkspin

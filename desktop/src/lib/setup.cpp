@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/commands.hpp"
 #include "lib/windows.hpp"
 #include "platform/plugins.hpp"
 
@@ -12,6 +13,8 @@ constexpr const char* kQuickCaptureShortcut = "Alt+CmdOrCtrl+N";
 }
 
 platform::Status setup_app(const platform::App& app) {
+  if (updater_enabled(app.config()))
+    if (auto s = app.add_plugin(platform::plugins::updater()); !s) return s;
   if (auto s = app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)); !s)
     return s;
   // Another application may hold the combination; the menus still open quick capture.
