@@ -67,6 +67,7 @@ GtkBackend::GtkBackend()
           })) {}
 
 GtkBackend::~GtkBackend() {
+  if (bus_) g_object_unref(bus_);
   if (context_) g_object_unref(context_);
   if (app_) g_object_unref(app_);
 }
@@ -167,6 +168,8 @@ int GtkBackend::run() {
 void GtkBackend::on_startup() {
   // The application outlives its windows: it keeps running in the tray.
   g_application_hold(G_APPLICATION(app_));
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_)))
+    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
   // The class the desktop entry's StartupWMClass names, whatever the program file is called.
   gdk_set_program_class(core_->config().product_name.c_str());
   if (GdkPixbuf* icon = pixbuf_from(core_->config().default_window_icon)) {

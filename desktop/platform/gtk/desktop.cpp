@@ -15,9 +15,7 @@ std::string take_message(GError* error) {
 
 }  // namespace
 
-GDBusConnection* GtkBackend::session_bus() {
-  return app_ ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
-}
+GDBusConnection* GtkBackend::session_bus() { return bus_; }
 
 Result<std::filesystem::path> GtkBackend::user_config_dir() {
   return std::filesystem::path(g_get_user_config_dir());

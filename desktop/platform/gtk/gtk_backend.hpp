@@ -127,6 +127,9 @@ class GtkBackend final : public Backend {
   std::unique_ptr<GtkDesktopServices> services_;
   GtkTimers timers_;
   std::filesystem::path web_extension_dir_;
+  // The application's connection, kept from start-up: it outlives the
+  // application's registration, which ends with the loop.
+  GDBusConnection* bus_ = nullptr;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;
