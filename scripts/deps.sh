@@ -4,11 +4,12 @@
 LARKSPIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
-  libbrotli-dev libsodium-dev nlohmann-json3-dev libgtest-dev
+  libbrotli-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev
+  file
 )
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
-  imagemagick
+  imagemagick minisign python3-dbus python3-gi desktop-file-utils xdg-utils
 )
 
 larkspin_install() {
@@ -32,8 +33,14 @@ larkspin_install_node() {
   larkspin_install nodejs npm
 }
 
+# larkspin_build ROOT [TARGET...]: every target unless some are named.
 larkspin_build() {
   local root="$1"
+  shift
   cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build"
+  if [ $# -gt 0 ]; then
+    cmake --build "$root/build" --target "$@"
+  else
+    cmake --build "$root/build"
+  fi
 }
