@@ -49,17 +49,19 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-// The decoded file's lines: the given number, then only blank ones.
-Result<std::vector<std::string_view>> file_lines(std::string_view text, std::size_t count,
-                                                 const char* what) {
-  auto lines = lines_of(text);
+// The lines of a base64-encoded minisign file: the given number, the first an
+// untrusted comment, then only blank ones.
+Result<std::vector<std::string>> decoded_lines(std::string_view encoded, std::size_t count,
+                                               const char* what) {
+  auto file = decode_base64(encoded, "\r\n", what);
+  if (!file) return error(file.error());
+  auto lines = lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (lines.size() < count || !std::all_of(lines.begin() + count, lines.end(),
                                            [](std::string_view l) { return l.empty(); }))
     return error(std::string(what) + " does not have " + std::to_string(count) + " lines");
   if (!lines[0].starts_with(kUntrusted))
     return error(std::string(what) + " does not begin with an untrusted comment");
-  lines.resize(count);
-  return lines;
+  return std::vector<std::string>(lines.begin(), lines.begin() + count);
 }
 
 const std::uint8_t* bytes_of(std::string_view s) {
@@ -81,10 +83,7 @@ std::string key_id_text(const std::array<std::uint8_t, 8>& id) {
 
 Result<MinisignKey> parse_minisign_key(std::string_view encoded) {
   init_sodium();
-  auto file = decode_base64(encoded, "\r\n", "the public key");
-  if (!file) return error(file.error());
-  std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
-  auto lines = file_lines(text, 2, "the public key");
+  auto lines = decoded_lines(encoded, 2, "the public key");
   if (!lines) return error(lines.error());
   auto raw = decode_base64((*lines)[1], nullptr, "the public key's key line");
   if (!raw) return error(raw.error());
@@ -99,10 +98,7 @@ Result<MinisignKey> parse_minisign_key(std::string_view encoded) {
 Status verify_minisign(const MinisignKey& key, std::string_view encoded_signature,
                        std::string_view data) {
   init_sodium();
-  auto file = decode_base64(encoded_signature, "\r\n", "the signature");
-  if (!file) return error(file.error());
-  std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
-  auto lines = file_lines(text, 4, "the signature");
+  auto lines = decoded_lines(encoded_signature, 4, "the signature");
   if (!lines) return error(lines.error());
   auto sig = decode_base64((*lines)[1], nullptr, "the signature line");
   if (!sig) return error(sig.error());
