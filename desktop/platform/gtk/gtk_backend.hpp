@@ -19,6 +19,7 @@
 #include "global_shortcut.hpp"
 #include "gtk/desktop_services.hpp"
 #include "gtk/timers.hpp"
+#include "gtk/secrets.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -84,6 +85,7 @@ class GtkBackend final : public Backend {
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
   DesktopServices& desktop_services() override { return *services_; }
   Timers& timers() override { return timers_; }
+  SecretStore& secrets() override { return secrets_; }
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
@@ -130,6 +132,7 @@ class GtkBackend final : public Backend {
   // The application's connection, kept from start-up: it outlives the
   // application's registration, which ends with the loop.
   GDBusConnection* bus_ = nullptr;
+  SecretServiceStore secrets_;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;

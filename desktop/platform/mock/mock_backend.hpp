@@ -14,6 +14,7 @@
 
 #include "mock/mock_desktop_services.hpp"
 #include "mock/mock_timers.hpp"
+#include "mock/mock_secrets.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -68,6 +69,7 @@ class MockBackend : public Backend {
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
   MockDesktopServices& desktop_services() override { return services_; }
   MockTimers& timers() override { return timers_; }
+  MockSecrets& secrets() override { return secrets_; }
 
   // --- what tests set up -----------------------------------------------------
   void add_tray(std::string id);
@@ -79,7 +81,7 @@ class MockBackend : public Backend {
 
   // --- what a user or the desktop does --------------------------------------
   // A page in window `label` calls `command`; returns the answer, waiting for
-  // one that a command gives from another thread.
+  // it when the command answers from another thread.
   Reply simulate_page_call(std::string label, std::string command, json::Value args,
                            PageOrigin origin);
   Reply simulate_page_call_bytes(std::string label, std::string command,
@@ -111,6 +113,8 @@ class MockBackend : public Backend {
 
  private:
   void record(std::string call);
+  Reply page_call(std::string label, std::string command,
+                  std::variant<json::Value, Invoke::Bytes> args, PageOrigin origin);
 
   Core* core_ = nullptr;
   std::mutex mutex_;
@@ -130,6 +134,7 @@ class MockBackend : public Backend {
   bool fail_ops_ = false;
   MockDesktopServices services_;
   MockTimers timers_;
+  MockSecrets secrets_;
 };
 
 }  // namespace platform::mock

@@ -16,6 +16,7 @@
 #include "platform/desktop_services.hpp"
 #include "platform/result.hpp"
 #include "platform/timers.hpp"
+#include "platform/secrets.hpp"
 
 namespace platform {
 
@@ -86,6 +87,7 @@ class Backend {
   virtual Result<std::filesystem::path> user_config_dir() = 0;
   // The command-line arguments this process was started with, program name excluded.
   virtual std::vector<std::string> launch_args() = 0;
+  virtual SecretStore& secrets() = 0;
   // Grabs the key combination system-wide; its presses and releases go to
   // core.global_shortcut(text, …). Fails when another client holds it.
   virtual Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) = 0;
