@@ -9,7 +9,9 @@ LARKSPIN_PACKAGES=(
 )
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
-  imagemagick minisign python3-dbus python3-gi desktop-file-utils xdg-utils
+  imagemagick minisign desktop-file-utils xdg-utils
+  # The tests' tray host, notification server and reader of the menu bar, over D-Bus and AT-SPI.
+  python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
 )
 
 larkspin_install() {

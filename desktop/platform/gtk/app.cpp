@@ -64,7 +64,8 @@ GtkBackend::GtkBackend()
           [this] {
             return GtkDesktopServices::Identity{core_->config().product_name,
                                                 core_->config().identifier};
-          })) {}
+          })),
+      menus_(std::make_unique<GtkMenus>(*this)) {}
 
 GtkBackend::~GtkBackend() {
   if (bus_) g_object_unref(bus_);
@@ -157,6 +158,7 @@ int GtkBackend::run() {
 
   g_source_remove(term);
   g_source_remove(interrupt);
+  menus_->shutdown();
   {
     std::lock_guard lock(main_calls_mutex_);
     loop_ended_ = true;
