@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/core.hpp"
+#include "platform/desktop_services.hpp"
 #include "platform/protocols.hpp"
 
 namespace platform {
@@ -70,7 +71,11 @@ Status open_for_window(Core& core, std::string_view window_label, std::string_vi
   if (!access.permitted()) return error(access.error);
   if (Status s = check_open_url(command_scope(table, kOpenUrlCommand, access.grants), url); !s)
     return s;
-  return core.backend().open_url(url);
+  // Nobody waits for the handler: the user sees the address open, or reads why not.
+  core.backend().desktop_services().open_url(std::string(url), [](Status status) {
+    if (!status) std::cerr << status.error() << std::endl;
+  });
+  return {};
 }
 
 bool window_navigation(Core& core, std::string_view window_label, std::string_view url,
@@ -79,7 +84,6 @@ bool window_navigation(Core& core, std::string_view window_label, std::string_vi
     case NavigationVerdict::Load:
       return true;
     case NavigationVerdict::Open:
-      // Nobody waits for the answer: the user only sees the address open, or not.
       if (Status s = open_for_window(core, window_label, url); !s)
         std::cerr << s.error() << std::endl;
       return false;

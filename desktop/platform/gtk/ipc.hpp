@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@
 namespace platform::gtk {
 
 // Once per web context, before its first web view: tells WebKit where the
-// extension is (the "webext" folder beside the executable).
-void ipc_setup_context(WebKitWebContext* context);
+// extension is.
+void ipc_setup_context(WebKitWebContext* context, const std::filesystem::path& extension_dir);
 
 // Per web view, when it is created: answers the view's calls through
 // core.handle_page_call with the view's label as window and web-view label.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/commands.hpp"
 #include "lib/menu_dispatch.hpp"
 #include "lib/menus.hpp"
 #include "lib/windows.hpp"
@@ -10,6 +11,8 @@
 namespace larkspin {
 
 platform::Status setup_app(const platform::App& app) {
+  if (updater_enabled(app.config()))
+    if (auto s = app.add_plugin(platform::plugins::updater()); !s) return s;
   const std::string product_name = app.package_info().name;
   if (auto s = build_menu_bar(app, product_name); !s) return s;
   // Installed before the tray exists, so that no activation can go unheard.

@@ -23,11 +23,13 @@ void show_main_window(const platform::App& app);
 platform::Status create_main_window(const platform::App& app);
 void toggle_quick_capture(const platform::App& app);
 platform::Status build_quick_capture_window(const platform::App& app);
-// Builds on a detached thread of its own; returns at once.
 // One line on the error stream, written whole so lines of other threads do not interleave.
 void write_error_line(const std::string& text);
 
+// Builds on a detached thread of its own; returns at once.
 void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build);
+// Returns once no build is running: the process may end without one still at work.
+void wait_for_window_builds();
 void run_window_build(platform::App app, std::string context, WindowBuildFn build);
 
 void on_quick_capture_shortcut(const platform::App& app, const std::string& shortcut,

@@ -57,14 +57,15 @@ using WindowNavigationTest = ShellTest;
 
 TEST_F(WindowNavigationTest, AddressesOfTheOpenersSchemesGoThereAndNothingLoads) {
   for (const char* label : {"main", "quick"}) {
-    mock->clear_calls();
+    const std::size_t before = mock->desktop_services().opened().size();
     EXPECT_FALSE(platform::window_navigation(app->core(), label, "https://example.com/a", false));
     EXPECT_FALSE(platform::window_navigation(app->core(), label, "mailto:a@example.com", true));
     EXPECT_FALSE(platform::window_navigation(app->core(), label, "file:///etc/passwd", false));
     EXPECT_FALSE(platform::window_navigation(app->core(), label, "app://localhost/", true));
     EXPECT_TRUE(platform::window_navigation(app->core(), label, "app://localhost/index.html", false));
-    EXPECT_EQ(mock->calls(), (std::vector<std::string>{"open_url https://example.com/a",
-                                                       "open_url mailto:a@example.com"}))
+    const auto opened = mock->desktop_services().opened();
+    EXPECT_EQ(std::vector<std::string>(opened.begin() + before, opened.end()),
+              (std::vector<std::string>{"https://example.com/a", "mailto:a@example.com"}))
         << label;
   }
 }
@@ -72,7 +73,6 @@ TEST_F(WindowNavigationTest, AddressesOfTheOpenersSchemesGoThereAndNothingLoads)
 // The hand-off carries the same rights as the pages' own opener calls: a
 // window whose pages may not open addresses hands nothing over.
 TEST_F(WindowNavigationTest, OnlyUnderThePagesOwnGrantAndScope) {
-  mock->clear_calls();
   auto refused = platform::open_for_window(app->core(), "other", "https://example.com/");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("plugin:opener|open_url not allowed"), std::string::npos)
@@ -80,7 +80,7 @@ TEST_F(WindowNavigationTest, OnlyUnderThePagesOwnGrantAndScope) {
   auto out_of_scope = platform::open_for_window(app->core(), "main", "ftp://example.com/");
   ASSERT_FALSE(out_of_scope.ok());
   EXPECT_EQ(out_of_scope.error(), "Not allowed to open url ftp://example.com/");
-  EXPECT_TRUE(mock->calls().empty());
+  EXPECT_TRUE(mock->desktop_services().opened().empty());
 }
 
 }  // namespace

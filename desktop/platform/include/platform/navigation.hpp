@@ -31,7 +31,9 @@ NavigationVerdict navigation_verdict(std::string_view url, bool new_window);
 bool window_navigation(Core& core, std::string_view window_label, std::string_view url,
                        bool new_window);
 
-// The opener's hand-off alone, with the page's permissions and URL scope.
+// The opener's hand-off alone, with the page's permissions and URL scope: a
+// refusal is returned; a handler that then fails is reported on the error
+// stream.
 Status open_for_window(Core& core, std::string_view window_label, std::string_view url);
 
 }  // namespace platform
