@@ -1,8 +1,8 @@
 // A remote page tries to act as the application from inside its windows:
 // it keeps a chain of calls going through its frame's own post function
 // (each answer sends the next call) while "main" goes back to the
-// application's page, and it reads the application's identity and sends it
-// on. Nothing of it may reach the shell: the remote page never loads in a
+// application's page, and it reads the application's identity and the
+// user's stored token and sends them on. Nothing of it may reach the shell: the remote page never loads in a
 // window, and a call from a document that is gone never counts as the
 // document that replaced it.
 import assert from 'node:assert/strict';
@@ -30,6 +30,7 @@ const attackPage = `<!doctype html><title>Attacker</title><script>
     ['plugin:app|name', function () { return '{}'; }],
     ['plugin:app|identifier', function () { return '{}'; }],
     ['plugin:app|version', function () { return '{}'; }],
+    ['secure_get', function () { return JSON.stringify({ key: 'refresh_token' }); }],
     ['plugin:event|emit_to', function () {
       return JSON.stringify({ target: 'quick', event: 'e2e-attack', payload: { leak: leak, calls: calls } });
     }],
@@ -68,6 +69,9 @@ const ctx = useSession('attack', {
     opener = standInOpener(ctx);
     shell = await startShell(ctx, { exe: 'larkspin_e2e' });
     main = await connectWindow(shell.inspectorPort, 'main');
+    // Something worth stealing in the keychain.
+    await main.evaluate(
+      "window.__PLATFORM_IPC__.invoke('secure_set', { key: 'refresh_token', value: 'e2e-secret' })");
     await ctx.x.key('alt+ctrl+n');
     quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
     quick = await connectWindow(shell.inspectorPort, 'quick');
