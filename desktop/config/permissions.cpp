@@ -53,8 +53,9 @@ constexpr std::string_view kWindowDefault[] = {"activity_name", "available_monit
     "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"};
 // The window default set changes no window but for maximising; these are the
 // changes pages get besides. is_fullscreen repeats its own single permission.
+// start_dragging lets the undecorated quick-capture window be moved by its form.
 constexpr std::string_view kWindowSingle[] = {"close", "hide", "is_fullscreen", "set_badge_count",
-    "set_focus", "set_fullscreen", "show", "unminimize"};
+    "set_focus", "set_fullscreen", "show", "start_dragging", "unminimize"};
 // clang-format on
 
 struct GrantRow {

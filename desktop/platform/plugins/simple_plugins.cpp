@@ -5,6 +5,7 @@
 #include "platform/accelerator.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
+#include "platform/page_scripts.hpp"
 #include "platform/plugins.hpp"
 
 namespace platform::plugins {
@@ -23,23 +24,6 @@ std::vector<std::string> configured_schemes(const ShellConfig& config) {
   return schemes;
 }
 
-constexpr const char* kLinkClickScript = R"JS((function () {
-  var schemes = ['http:', 'https:', 'mailto:', 'tel:'];
-  // Bubble phase on the window, so the page's own handlers run first and a
-  // click they handled is left alone.
-  window.addEventListener('click', function (e) {
-    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
-    var el = e.target;
-    var a = el && el.closest ? el.closest('a') : null;
-    if (!a || !a.href) return;
-    if (!(a.target === '_blank' || e.ctrlKey || e.shiftKey)) return;
-    var url;
-    try { url = new URL(a.href); } catch (_) { return; }
-    if (schemes.indexOf(url.protocol) < 0) return;
-    e.preventDefault();
-    window.__PLATFORM_IPC__.invoke('plugin:opener|open_url', { url: a.href });
-  });
-})();)JS";
 
 }  // namespace
 
@@ -95,6 +79,7 @@ Status register_global_shortcut(const App& app, std::string_view accelerator) {
 Plugin notification() {
   Plugin p;
   p.name = "notification";
+  p.page_script = page_scripts::notification;
   // The desktop's notification service asks nobody: permission is always there.
   p.commands["is_permission_granted"] = [](Invoke& call) { call.resolve(true); };
   p.commands["request_permission"] = [](Invoke& call) { call.resolve("granted"); };
@@ -113,7 +98,7 @@ Plugin notification() {
 Plugin opener() {
   Plugin p;
   p.name = "opener";
-  p.page_script = kLinkClickScript;
+  p.page_script = page_scripts::link_clicks;
   p.commands["open_url"] = [](Invoke& call) {
     auto url = call.arg_as<std::string>("url");
     if (!url) return call.reject(url.error());

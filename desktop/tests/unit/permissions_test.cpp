@@ -149,14 +149,15 @@ TEST(ShellPermissions, TableHoldsTheResolvedGrant) {
       EXPECT_FALSE(grant.scope_key.has_value()) << key;
     }
   }
-  EXPECT_EQ(table.allowed.size(), 125u);
-  EXPECT_EQ(grants, 126u);
+  // The grant's lists, plus the window's start_dragging for the undecorated quick window.
+  EXPECT_EQ(table.allowed.size(), 126u);
+  EXPECT_EQ(grants, 127u);
 
   const std::map<std::string, std::pair<int, int>> expected = {
       {"app", {8, 8}},     {"deep-link", {1, 1}},      {"event", {4, 4}},  {"image", {5, 5}},
       {"menu", {22, 22}},  {"notification", {17, 17}}, {"opener", {2, 2}}, {"path", {8, 8}},
       {"process", {1, 1}}, {"resources", {1, 1}},      {"tray", {12, 12}}, {"updater", {4, 4}},
-      {"webview", {5, 5}}, {"window", {35, 36}},
+      {"webview", {5, 5}}, {"window", {36, 37}},
   };
   EXPECT_EQ(per_plugin, expected);
 
@@ -213,7 +214,8 @@ TEST(ShellPermissions, DecidesPageInvocations) {
       {"plugin:window|internal_toggle_maximize", "main", local, kAllowed},
       {"plugin:window|set_title", "main", local, kRefused},
       {"plugin:window|set_size", "main", local, kRefused},
-      {"plugin:window|start_dragging", "quick", local, kRefused},
+      {"plugin:window|start_dragging", "quick", local, kAllowed},
+      {"plugin:window|start_dragging", "quick", remote, kRefused},
       {"plugin:webview|set_webview_zoom", "main", local, kRefused},
       {"plugin:app|exit", "main", local, kRefused},
       {"plugin:process|restart", "main", local, kAllowed},
@@ -287,6 +289,7 @@ TEST(ShellPermissions, CoversEveryCommandTheClientCalls) {
       "updater|download_and_install",
       "process|restart",
       "webview|print",
+      "window|start_dragging",
   };
   for (const char* window : {"main", "quick"}) {
     for (const char* command : commands) {
