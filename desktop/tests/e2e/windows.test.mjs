@@ -125,6 +125,15 @@ test('a moved quick-capture window comes back in the centre', async () => {
 
 test('the shortcut focuses a visible quick-capture window that lost the focus instead of hiding it', async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
+  // The client's form hides its window when the focus goes elsewhere; held
+  // back here, the window stays on screen without the focus, which is the
+  // state the shell's toggle must handle.
+  const quick = await connectWindow(shell.inspectorPort, 'quick');
+  try {
+    await quick.evaluate("(window.addEventListener('blur', (e) => e.stopImmediatePropagation(), true), true)");
+  } finally {
+    quick.close();
+  }
   await ctx.x.activate(shell.mainWindow);
   await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
   assert.ok(await ctx.x.isViewable(id));
