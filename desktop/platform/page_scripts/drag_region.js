@@ -7,8 +7,7 @@
   var ipc = window.__PLATFORM_IPC__;
   if (!ipc) return;
   var ATTR = 'data-platform-drag-region';
-  var CONTROLS = 'input, textarea, select, button, label, a[href], [contenteditable]:not([contenteditable="false"]), ['
-    + ATTR + '="false"]';
+  var CONTROLS = 'input, textarea, select, button, label, a[href], [contenteditable], [' + ATTR + '="false"]';
 
   window.addEventListener('mousedown', function (e) {
     if (e.defaultPrevented || e.button !== 0) return;
@@ -16,8 +15,9 @@
     if (!el || !el.closest) return;
     var region = el.closest('[' + ATTR + ']');
     if (!region || region.getAttribute(ATTR) === 'false') return;
+    // A control between the press and the region keeps the press.
     var control = el.closest(CONTROLS);
-    if (control && control !== region && region.contains(control)) return;
+    if (control && control !== region && control.closest('[' + ATTR + ']') === region) return;
     // The press would otherwise start a text selection that follows the pointer.
     e.preventDefault();
     ipc.invoke('plugin:window|start_dragging').catch(function () {});
