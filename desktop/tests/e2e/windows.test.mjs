@@ -64,12 +64,16 @@ test('the main window shows the client page', async () => {
   } finally {
     page.close();
   }
+  // In the middle of the screen, where the quick-capture window will open over it.
+  const screen = await ctx.x.screenSize();
+  await ctx.x.moveResize(shell.mainWindow, { x: (screen.width - 1200) / 2, y: (screen.height - 800) / 2, width: 1200, height: 800 });
   await ctx.x.activate(shell.mainWindow);
-  // Painting follows the load; a page not painted yet is all one colour.
+  // Painting follows the load and the move; a page not painted yet is a few
+  // flat colours, its text many shades.
   const shot = path.join(ctx.session.logDir, 'main.png');
   await waitFor('a painted main window', async () => {
     await ctx.x.screenshot(shell.mainWindow, shot);
-    return (await ctx.x.colourCount(shot)) > 1;
+    return (await ctx.x.colourCount(shot)) > 16;
   }, { timeout: 10000, interval: 500 });
   fs.copyFileSync(shot, path.join(artifactsDir(), 'screenshot-main.png'));
 });
@@ -92,6 +96,20 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   const actions = await ctx.x.allowedActions(id);
   for (const action of ['RESIZE', 'MAXIMIZE_HORZ', 'MAXIMIZE_VERT']) assert.ok(!actions.includes(action), action);
   await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+
+  // The README's second picture: the form over the main window.
+  const quick = await connectWindow(shell.inspectorPort, 'quick');
+  try {
+    await quick.waitUntil("document.activeElement === document.querySelector('.qc-input')");
+  } finally {
+    quick.close();
+  }
+  const shot = path.join(ctx.session.logDir, 'quick.png');
+  await waitFor('a painted quick-capture window', async () => {
+    await ctx.x.screenshot(id, shot);
+    return (await ctx.x.colourCount(shot)) > 16;
+  }, { timeout: 10000, interval: 500 });
+  await ctx.x.screenshotArea(await ctx.x.clientArea(shell.mainWindow), path.join(artifactsDir(), 'screenshot-quick.png'));
 
   const { x, y } = await ctx.x.geometry(id);
   await ctx.x.moveResize(id, { x, y, width: 900, height: 400 });
