@@ -11,7 +11,7 @@ export function mountToasts(host: HTMLElement): () => void {
     list.replaceChildren(
       ...useStore.get().toasts.map((t) => {
         const item = document.createElement('div');
-        item.className = `toast ${t.kind}`;
+        item.className = `toast chrome ${t.kind}`;
         item.textContent = t.text;
         return item;
       }),

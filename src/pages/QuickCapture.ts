@@ -28,7 +28,7 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
 export function mountQuickCapture(root: HTMLElement): () => void {
   document.body.classList.add('quick-capture');
 
-  const form = element('form', 'qc');
+  const form = element('form', 'qc chrome');
   form.noValidate = true;
   form.setAttribute('data-platform-drag-region', '');
   form.setAttribute('aria-label', 'Quick capture');

@@ -82,7 +82,7 @@ test('the quick window mounts only the capture form, focused, as its drag region
     placeholder: document.querySelector('.qc-input').placeholder,
   })`);
   assert.deepEqual(page, {
-    children: ['qc'], drag: true, frame: false, background: 'rgba(0, 0, 0, 0)', placeholder: 'Add a task…',
+    children: ['qc chrome'], drag: true, frame: false, background: 'rgba(0, 0, 0, 0)', placeholder: 'Add a task…',
   });
 });
 
