@@ -98,7 +98,9 @@ test('the quick window hides when another window takes the focus', async () => {
   await waitHidden(quickWindow);
 });
 
-test('signed out, Enter says so; Enter again hides the window and brings "main" forward', async () => {
+test('signed out, Enter says so; Enter again hides the window and brings "main" forward', async (t) => {
+  // Whether anyone is signed in is the keyring's to say.
+  if (!(await hasSecureStorage())) return t.todo('the shell has no secure storage commands yet');
   await main.evaluate("window.__PLATFORM_IPC__.invoke('plugin:window|hide')");
   await waitHidden(shell.mainWindow);
   await openQuick();
