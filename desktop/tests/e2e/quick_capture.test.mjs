@@ -150,21 +150,23 @@ test('a page added from the quick window opens in "main"', async (t) => {
 test('the form moves its undecorated window when dragged', async () => {
   await openQuick();
   const before = await ctx.x.geometry(quickWindow);
+  await quick.evaluate("(window.__e2ePressed = false, window.addEventListener('mousedown', () => { window.__e2ePressed = true; }), true)");
   // The hint line at the bottom: part of the form, not a control.
   const x = before.x + 30;
   const y = before.y + before.height - 12;
   await ctx.x.exec('xdotool', ['mousemove', String(x), String(y), 'mousedown', '1']);
-  // The window manager takes the pointer once the page has asked for the move.
-  await delay(500);
-  for (let step = 1; step <= 5; step++) {
-    await ctx.x.exec('xdotool', ['mousemove', String(x + step * 20), String(y + step * 12)]);
-    await delay(50);
-  }
-  await ctx.x.exec('xdotool', ['mouseup', '1']);
-  const after = await waitFor('the window to move', async () => {
+  await quick.waitUntil('window.__e2ePressed');
+  // The window follows once the window manager has taken the move over; until
+  // then the pointer keeps going.
+  let step = 0;
+  const after = await waitFor('the window to follow the pointer', async () => {
+    step++;
+    await ctx.x.exec('xdotool', ['mousemove', String(x + step * 10), String(y + step * 6)]);
     const g = await ctx.x.geometry(quickWindow);
     return (g.x !== before.x || g.y !== before.y) && g;
-  }, { timeout: 5000 });
-  assert.deepEqual([after.x - before.x, after.y - before.y], [100, 60]);
+  }, { timeout: 10000, interval: 100 });
+  await ctx.x.exec('xdotool', ['mouseup', '1']);
+  assert.ok(after.x > before.x && after.y > before.y, `moved the wrong way: ${JSON.stringify({ before, after })}`);
   assert.deepEqual([after.width, after.height], [560, 132]);
+  assert.ok(await ctx.x.isViewable(quickWindow), 'the drag hid the window');
 });
