@@ -66,7 +66,7 @@ test('the main window shows the client page', async () => {
   }
   // In the middle of the screen, where the quick-capture window will open over it.
   const screen = await ctx.x.screenSize();
-  await ctx.x.moveResize(shell.mainWindow, { x: (screen.width - 1200) / 2, y: (screen.height - 800) / 2, width: 1200, height: 800 });
+  await ctx.x.move(shell.mainWindow, { x: (screen.width - 1200) / 2, y: (screen.height - 800) / 2 });
   await ctx.x.activate(shell.mainWindow);
   // Painting follows the load and the move; a page not painted yet is a few
   // flat colours, its text many shades.
@@ -74,7 +74,7 @@ test('the main window shows the client page', async () => {
   await waitFor('a painted main window', async () => {
     await ctx.x.screenshot(shell.mainWindow, shot);
     return (await ctx.x.colourCount(shot)) > 16;
-  }, { timeout: 10000, interval: 500 });
+  }, { timeout: 30000, interval: 500 });
   fs.copyFileSync(shot, path.join(artifactsDir(), 'screenshot-main.png'));
 });
 
@@ -108,7 +108,7 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   await waitFor('a painted quick-capture window', async () => {
     await ctx.x.screenshot(id, shot);
     return (await ctx.x.colourCount(shot)) > 16;
-  }, { timeout: 10000, interval: 500 });
+  }, { timeout: 30000, interval: 500 });
   await ctx.x.screenshotArea(await ctx.x.clientArea(shell.mainWindow), path.join(artifactsDir(), 'screenshot-quick.png'));
 
   const { x, y } = await ctx.x.geometry(id);

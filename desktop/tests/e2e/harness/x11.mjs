@@ -131,6 +131,11 @@ export class X11 {
     await this.exec('wmctrl', ['-i', '-r', id, '-e', `0,${x},${y},${width},${height}`]);
   }
 
+  // Moves without touching the size.
+  async move(id, { x, y }) {
+    await this.exec('wmctrl', ['-i', '-r', id, '-e', `0,${x},${y},-1,-1`]);
+  }
+
   async activate(id) {
     await this.exec('wmctrl', ['-i', '-a', id]);
   }
