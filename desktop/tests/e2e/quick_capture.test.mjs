@@ -54,17 +54,6 @@ async function waitHidden(id) {
   await waitFor('the window to hide', async () => !(await ctx.x.isViewable(id)));
 }
 
-// Whether the shell keeps secrets yet: without secure storage nobody can sign in.
-async function hasSecureStorage() {
-  try {
-    await main.evaluate("window.__PLATFORM_IPC__.invoke('secure_get', { key: 'quirpad.e2e' })");
-    return true;
-  } catch (error) {
-    if (/not found/.test(error.message)) return false;
-    throw error;
-  }
-}
-
 test('the main window shows the frame: the stand-in server, nobody signed in, the path', async () => {
   await main.waitUntil(`${field('account')} === 'Not signed in'`);
   assert.equal(await main.evaluate(field('server')), api.url);
@@ -98,9 +87,7 @@ test('the quick window hides when another window takes the focus', async () => {
   await waitHidden(quickWindow);
 });
 
-test('signed out, Enter says so; Enter again hides the window and brings "main" forward', async (t) => {
-  // Whether anyone is signed in is the keyring's to say.
-  if (!(await hasSecureStorage())) return t.todo('the shell has no secure storage commands yet');
+test('signed out, Enter says so; Enter again hides the window and brings "main" forward', async () => {
   await main.evaluate("window.__PLATFORM_IPC__.invoke('plugin:window|hide')");
   await waitHidden(shell.mainWindow);
   await openQuick();
@@ -116,8 +103,7 @@ test('signed out, Enter says so; Enter again hides the window and brings "main" 
   assert.equal(api.requestsTo('POST', '/api/workspaces/ws-1/tasks').length, 0);
 });
 
-test('signed in, a line and Enter posts the task and hides the window', async (t) => {
-  if (!(await hasSecureStorage())) return t.todo('the shell has no secure storage commands yet');
+test('signed in, a line and Enter posts the task and hides the window', async () => {
   await main.evaluate(`window.__PLATFORM_IPC__.invoke('secure_set', { key: 'quirpad.refreshToken', value: ${JSON.stringify(api.state.refreshToken)} })`);
   await main.reload();
   await main.waitUntil(`${field('account')} === ${JSON.stringify(`Signed in as ${USER.name} (${USER.email})`)}`);
@@ -135,8 +121,7 @@ test('signed in, a line and Enter posts the task and hides the window', async (t
   assert.equal(await quick.evaluate("document.querySelector('.qc-input').value"), '');
 });
 
-test('a page added from the quick window opens in "main"', async (t) => {
-  if (!(await hasSecureStorage())) return t.todo('the shell has no secure storage commands yet');
+test('a page added from the quick window opens in "main"', async () => {
   await openQuick();
   await quick.evaluate("(document.querySelector('input[value=page]').click(), true)");
   await quick.waitUntil("document.activeElement === document.querySelector('.qc-input')");
