@@ -106,7 +106,9 @@ test('Close Window hides main as closing it does; Quit ends the shell with statu
   await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
   assert.ok(shell.running);
 
-  await focus(await ctx.x.findWindow(QUICK_TITLE));
+  // The quick-capture form hid its window when it lost the focus: open it again.
+  await ctx.x.key('alt+ctrl+n');
+  await focus(await ctx.x.waitForWindow(QUICK_TITLE));
   await ctx.x.key('ctrl+q');
   assert.deepEqual(await shell.waitExit(15000), { code: 0, signal: null });
 });
