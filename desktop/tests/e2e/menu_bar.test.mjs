@@ -106,7 +106,8 @@ test('Close Window hides main as closing it does; Quit ends the shell with statu
   await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
   assert.ok(shell.running);
 
-  // The quick-capture form hid its window when it lost the focus: open it again.
+  // The quick-capture form hides its window once it has lost the focus: open it again.
+  await ctx.x.waitForNoWindow(QUICK_TITLE);
   await ctx.x.key('alt+ctrl+n');
   await focus(await ctx.x.waitForWindow(QUICK_TITLE));
   await ctx.x.key('ctrl+q');
