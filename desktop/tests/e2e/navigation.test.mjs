@@ -104,7 +104,7 @@ async function clickToOpen(url) {
 
 test('no page opens a window of its own', async () => {
   await markDocument(main);
-  const windows = (await ctx.x.windows()).length;
+  const windows = new Set((await ctx.x.windows()).map((w) => w.id));
   const elsewhere = remote.url('/page.html?window');
   await clickToOpen(elsewhere);
   await opener.waitFor(elsewhere);
@@ -112,7 +112,8 @@ test('no page opens a window of its own', async () => {
   await clickToOpen(`${APP_PAGE}?window`);
   await clickToOpen('about:blank');
   await delay(1000);
-  assert.equal((await ctx.x.windows()).length, windows);
+  // The quick-capture page may hide its window when main takes the focus.
+  assert.deepEqual((await ctx.x.windows()).filter((w) => !windows.has(w.id)), []);
   assert.deepEqual(await opener.opened(), before);
   await assertSameDocument(main, APP_PAGE);
   assert.deepEqual(remote.requests, []);
