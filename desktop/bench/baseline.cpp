@@ -39,8 +39,25 @@ constexpr char kBridge[] = R"JS((function () {
       }
     });
   }
+  // The client subscribes to events as it starts; here every subscription is
+  // refused, as any other command but the benchmark's is.
+  function listen(event, handler, options) {
+    var args = { event: event, handler: 1 };
+    if (options && options.target !== undefined) args.target = options.target;
+    return invoke('plugin:event|listen', args);
+  }
   Object.defineProperty(window, '__PLATFORM_IPC__', {
-    value: Object.freeze({ invoke: invoke, windowLabel: 'main' })
+    value: Object.freeze({
+      invoke: invoke,
+      listen: listen,
+      emit: function (event, payload) {
+        return invoke('plugin:event|emit', { event: event, payload: payload });
+      },
+      emitTo: function (target, event, payload) {
+        return invoke('plugin:event|emit_to', { target: target, event: event, payload: payload });
+      },
+      windowLabel: 'main'
+    })
   });
 })();)JS";
 
