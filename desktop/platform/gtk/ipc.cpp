@@ -5,6 +5,8 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -44,25 +46,42 @@ void on_main_thread(std::function<void()> fn) {
   g_source_unref(source);
 }
 
-// GVariant takes UTF-8 only; anything else in a text becomes U+FFFD.
-GVariant* text_variant(const std::string& text) {
-  return g_variant_new_take_string(
-      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+// GVariant takes UTF-8 only; anything else in a text (a command's answer may
+// hold any bytes) becomes U+FFFD. The text is checked once and handed over
+// as it is, without a copy.
+GVariant* text_variant(std::string text) {
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+    g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    text = valid;
+  }
+  auto* owned = new std::string(std::move(text));
+  return g_variant_new_from_data(
+      G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
+      [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+}
+
+// A string variant's text read in place, without GLib's check of its UTF-8:
+// what reads it checks that itself. None unless the text ends at a NUL.
+std::optional<std::string_view> raw_text(GVariant* string) {
+  const gsize size = g_variant_get_size(string);
+  const auto* data = static_cast<const char*>(g_variant_get_data(string));
+  if (!data || size == 0 || data[size - 1] != '\0') return std::nullopt;
+  return std::string_view(data, size - 1);
 }
 
 // The answer travels as JSON text, an error as a JSON string: error texts
 // quote what the page sent (a command name with NUL or a lone surrogate), and
 // the page gets them back exactly.
-void send_reply(WebKitUserMessage* message, bool ok, const std::string& body) {
+void send_reply(WebKitUserMessage* message, bool ok, std::string body) {
   std::string text;
   if (ok) {
-    text = body;
+    text = std::move(body);
   } else {
     json::write_string(text, body);
   }
   webkit_user_message_send_reply(
       message, webkit_user_message_new(
-                   kCallMessage, g_variant_new("(b@s)", ok, text_variant(text))));
+                   kCallMessage, g_variant_new("(b@s)", ok, text_variant(std::move(text)))));
 }
 
 // Holds the page's message until the call is answered. The answer may come
@@ -79,8 +98,8 @@ class PendingReply {
   void answer(bool ok, std::string body) {
     WebKitUserMessage* message = message_.exchange(nullptr);
     if (!message) return;
-    on_main_thread([message, ok, body = std::move(body)] {
-      send_reply(message, ok, body);
+    on_main_thread([message, ok, body = std::move(body)]() mutable {
+      send_reply(message, ok, std::move(body));
       g_object_unref(message);
     });
   }
@@ -178,7 +197,10 @@ Result<PageCall> decode_page_call(GVariant* params) {
   if (!command) return error("malformed page call");
   PageCall call{std::move(*command), nullptr, static_cast<bool>(main_frame), uri, document};
   if (g_variant_is_of_type(args, G_VARIANT_TYPE_STRING)) {
-    auto value = json::parse(g_variant_get_string(args, nullptr));
+    // The JSON reader checks the UTF-8 of the whole text as it reads it.
+    auto text = raw_text(args);
+    if (!text) return error("malformed page call");
+    auto value = json::parse(*text);
     if (!value) return error("invalid arguments for command " + call.command + ": " + value.error());
     call.args = std::move(*value);
   } else if (g_variant_is_of_type(args, G_VARIANT_TYPE_BYTESTRING)) {
@@ -225,12 +247,12 @@ Status ipc_deliver_event(WebKitWebView* view, const EventDelivery& delivery) {
   const ViewBinding* binding = binding_of(view);
   if (!binding || !binding->page.app_page || binding->page.document != delivery.document)
     return {};
-  const std::string message = ipc_event_message(delivery);
   webkit_web_view_send_message_to_page(
       view,
       webkit_user_message_new(kEventMessage,
                               g_variant_new("(tu@s)", static_cast<guint64>(delivery.document),
-                                            delivery.handler, text_variant(message))),
+                                            delivery.handler,
+                                            text_variant(ipc_event_message(delivery)))),
       nullptr, nullptr, nullptr);
   return {};
 }

@@ -1,5 +1,7 @@
-// Text to Value through nlohmann's SAX parser: its own tree would fold repeated
-// keys into one, and the record reader must see every one of them.
+// Text to Value. Right text goes through our own reader (reader.cpp); text it
+// refuses goes through nlohmann's SAX parser, whose messages say what is wrong
+// and where (its own tree would fold repeated keys into one, and the record
+// reader must see every one of them).
 
 #include <exception>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json.hpp"
+#include "reader.hpp"
 #include "surrogates.hpp"
 
 namespace platform::json {
@@ -160,7 +163,9 @@ class Builder {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
+namespace detail {
+
+Result<Value> read_with_diagnostics(std::string_view text) {
   // nlohmann skips a byte order mark; in our files it is a stray character.
   if (text.starts_with("\xEF\xBB\xBF")) return error("expected value at line 1, column 1");
   const std::optional<std::string> mended = detail::mend_lone_surrogates(text);
@@ -175,6 +180,13 @@ Result<Value> parse(std::string_view text) {
   } catch (const std::exception& e) {
     return error(std::string("could not read JSON: ") + e.what());
   }
+}
+
+}  // namespace detail
+
+Result<Value> parse(std::string_view text) {
+  if (auto value = detail::read_well_formed(text)) return std::move(*value);
+  return detail::read_with_diagnostics(text);
 }
 
 }  // namespace platform::json

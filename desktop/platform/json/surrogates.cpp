@@ -10,7 +10,7 @@
 
 namespace platform::json {
 
-namespace {
+namespace detail {
 
 std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) return std::nullopt;
@@ -25,9 +25,6 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
   }
   return unit;
 }
-
-bool is_high(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Generalised UTF-8: a surrogate code unit gets the three-byte form that
 // UTF-8 proper forbids, which no valid text (so no command or key) holds.
@@ -49,10 +46,6 @@ void append_code_point(std::string& out, std::uint32_t cp) {
   }
 }
 
-}  // namespace
-
-namespace detail {
-
 // A page's JSON.stringify writes a lone surrogate as its escape (\ud800), and
 // the page's own engine reads that back as the lone code unit; held as UTF-8
 // such a unit can only become U+FFFD, which is what a page sees when it
@@ -72,14 +65,14 @@ std::optional<std::string> mend_lone_surrogates(std::string_view text) {
     }
     const auto unit = hex4(text, i + 2);
     if (!unit) continue;  // the parser names the bad escape
-    if (is_high(*unit) && text.substr(i + 6, 2) == "\\u") {
+    if (is_high_surrogate(*unit) && text.substr(i + 6, 2) == "\\u") {
       const auto low = hex4(text, i + 8);
-      if (low && is_low(*low)) {
+      if (low && is_low_surrogate(*low)) {
         i += 11;  // a pair: one character
         continue;
       }
     }
-    if (is_high(*unit) || is_low(*unit)) {
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
       if (!mended) mended.emplace(text);
       mended->replace(i, 6, "\\ufffd");
     }
@@ -89,6 +82,11 @@ std::optional<std::string> mend_lone_surrogates(std::string_view text) {
 }
 
 }  // namespace detail
+
+using detail::append_code_point;
+using detail::hex4;
+using detail::is_high_surrogate;
+using detail::is_low_surrogate;
 
 Result<std::string> parse_exact_string(std::string_view text) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"')
@@ -118,9 +116,9 @@ Result<std::string> parse_exact_string(std::string_view text) {
         if (!unit) return error("invalid escape in a JSON string");
         i += 4;
         std::uint32_t cp = *unit;
-        if (is_high(*unit) && body.substr(i + 1, 2) == "\\u") {
+        if (is_high_surrogate(*unit) && body.substr(i + 1, 2) == "\\u") {
           const auto low = hex4(body, i + 3);
-          if (low && is_low(*low)) {
+          if (low && is_low_surrogate(*low)) {
             cp = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
             i += 6;
           }

@@ -1,6 +1,8 @@
 #pragma once
 // Lone surrogates in JSON text, for the reader.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,5 +12,12 @@ namespace platform::json::detail {
 // `text` with every lone surrogate escape inside a string rewritten to \ufffd,
 // or none when it has none.
 std::optional<std::string> mend_lone_surrogates(std::string_view text);
+
+// The four hex digits of a \u escape at `at`, or none.
+std::optional<unsigned> hex4(std::string_view text, std::size_t at);
+inline bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Appends `cp` in (generalised) UTF-8: a surrogate gets its three-byte form.
+void append_code_point(std::string& out, std::uint32_t cp);
 
 }  // namespace platform::json::detail

@@ -20,6 +20,9 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 constexpr const char* kCallMessage = "platform-ipc";
@@ -57,42 +60,46 @@ bool is_current(WebKitFrame* frame, guint64 document, JSCContext* context) {
   return now == context;
 }
 
-// One per defined function, freed when the script engine collects it. The
-// frame is held weakly: a call from a frame that is gone is dropped.
+// A document's function and the calls it has waiting: one per document,
+// shared, gone with the last of them. The frame is held weakly: a call from a
+// frame that is gone is dropped. One weak reference per document and not per
+// call: GLib keeps an object's weak references in a list, and with thousands
+// of calls in flight dropping each call's own would walk that list each time.
 struct Binding {
-  guint64 page_id = 0;
-  guint64 document = 0;
+  Binding(guint64 page, guint64 doc, WebKitFrame* frame_) : page_id(page), document(doc) {
+    g_weak_ref_init(&frame, frame_);
+  }
+  Binding(const Binding&) = delete;
+  Binding& operator=(const Binding&) = delete;
+  ~Binding() { g_weak_ref_clear(&frame); }
+
+  WebKitFrame* get_frame() { return static_cast<WebKitFrame*>(g_weak_ref_get(&frame)); }
+
+  const guint64 page_id;
+  const guint64 document;
   GWeakRef frame;
 };
-
-void free_binding(gpointer data) {
-  auto* binding = static_cast<Binding*>(data);
-  g_weak_ref_clear(&binding->frame);
-  delete binding;
-}
+using SharedBinding = std::shared_ptr<Binding>;
 
 // A call waiting for its answer, and the document that made it.
 struct PendingCall {
   JSCValue* resolve;
   JSCValue* reject;
   JSCContext* context;
-  guint64 document;
-  GWeakRef frame;
-};
+  SharedBinding binding;
 
-void free_call(PendingCall* call) {
-  g_object_unref(call->resolve);
-  g_object_unref(call->reject);
-  g_object_unref(call->context);
-  g_weak_ref_clear(&call->frame);
-  delete call;
-}
+  ~PendingCall() {
+    g_object_unref(resolve);
+    g_object_unref(reject);
+    g_object_unref(context);
+  }
+};
 
 // `value` (owned) goes to the page's resolve or reject function, unless the
 // document that made the call is gone.
 void settle(PendingCall* call, bool ok, JSCValue* value) {
-  g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&call->frame));
-  if (value && is_current(frame, call->document, call->context)) {
+  g_autoptr(WebKitFrame) frame = call->binding->get_frame();
+  if (value && is_current(frame, call->binding->document, call->context)) {
     JSCValue* result =
         jsc_value_function_call(ok ? call->resolve : call->reject, JSC_TYPE_VALUE, value, G_TYPE_NONE);
     g_clear_object(&result);
@@ -101,7 +108,7 @@ void settle(PendingCall* call, bool ok, JSCValue* value) {
     jsc_context_clear_exception(call->context);
   }
   g_clear_object(&value);
-  free_call(call);
+  delete call;
 }
 
 // A JSON text as a script value, or null when it is not JSON.
@@ -112,6 +119,17 @@ JSCValue* from_json(JSCContext* context, const char* text) {
     g_clear_object(&value);
   }
   return value;
+}
+
+// The text of a string variant from the application, which checked it as it
+// sent it (the script engine checks it again as it reads the JSON): read in
+// place, so that a large answer is not checked a third time. Null unless it
+// ends at its one NUL.
+const char* text_of(GVariant* string) {
+  const gsize size = g_variant_get_size(string);
+  const auto* data = static_cast<const char*>(g_variant_get_data(string));
+  if (!data || size == 0 || std::memchr(data, '\0', size) != data + size - 1) return nullptr;
+  return data;
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
@@ -127,11 +145,11 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   }
   GVariant* params = webkit_user_message_get_parameters(reply);
   gboolean ok = FALSE;
-  const char* body = nullptr;
   JSCValue* value = nullptr;
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(bs)"))) {
-    g_variant_get(params, "(b&s)", &ok, &body);
-    value = from_json(call->context, body);
+    g_autoptr(GVariant) body = g_variant_get_child_value(params, 1);
+    g_variant_get_child(params, 0, "b", &ok);
+    if (const char* text = text_of(body)) value = from_json(call->context, text);
   }
   if (!value) {
     ok = FALSE;
@@ -140,16 +158,22 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   settle(call, ok, value);
 }
 
-// A script string as UTF-8, or null when it holds NUL or a lone surrogate.
+// A script string as the script engine's UTF-8, in a string variant's form
+// (its bytes and a NUL), unchecked: the application reads it as JSON, which
+// refuses anything that is not UTF-8 or holds a NUL, so a check here would
+// only read a large text once more. Null when the engine cannot convert it.
 GVariant* text_variant(JSCValue* value) {
   g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return nullptr;
   gsize size = 0;
-  const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
-  if (!data || !g_utf8_validate_len(data, size, nullptr)) return nullptr;
-  return g_variant_new_take_string(g_strndup(data, size));
+  const void* data = g_bytes_get_data(bytes, &size);
+  auto* text = static_cast<char*>(g_malloc(size + 1));
+  if (size) std::memcpy(text, data, size);
+  text[size] = '\0';
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, size + 1, FALSE, g_free, text);
 }
 
-// Bytes travel as they are; anything else must already be JSON text.
+// Bytes travel as they are; anything else must be JSON text.
 GVariant* args_variant(JSCValue* payload) {
   if (jsc_value_is_string(payload)) {
     GVariant* text = text_variant(payload);
@@ -172,9 +196,9 @@ GVariant* args_variant(JSCValue* payload) {
 
 void post(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* reject,
           gpointer data) {
-  auto* binding = static_cast<Binding*>(data);
+  const SharedBinding& binding = *static_cast<SharedBinding*>(data);
   JSCContext* context = jsc_context_get_current();
-  g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  g_autoptr(WebKitFrame) frame = binding->get_frame();
   WebKitWebPage* page =
       g_extension ? webkit_web_extension_get_page(g_extension, binding->page_id) : nullptr;
   // A document that is gone gets nothing, not even an error.
@@ -189,7 +213,7 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* rej
   if (!args)
     return jsc_context_throw_with_name(
         context, "TypeError",
-        "the arguments must be well-formed JSON text, an ArrayBuffer or a typed array");
+        "the arguments must be JSON text, an ArrayBuffer or a typed array");
   g_variant_ref_sink(args);
   // JSON text keeps the name exactly: NUL and lone surrogates as escapes.
   g_autofree char* name = jsc_value_to_json(command, 0);
@@ -201,8 +225,7 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* rej
   GVariant* params = g_variant_new("(s@vbst)", name, args, webkit_frame_is_main_frame(frame), uri,
                                    binding->document);
   auto* call = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject)),
-                               JSC_CONTEXT(g_object_ref(context)), binding->document, {}};
-  g_weak_ref_init(&call->frame, frame);
+                               JSC_CONTEXT(g_object_ref(context)), binding};
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kCallMessage, params), nullptr,
                                        on_reply, call);
 }
@@ -215,8 +238,11 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(tus)"))) return TRUE;
   guint64 document = 0;
   guint32 handler = 0;
-  const char* text = nullptr;
-  g_variant_get(params, "(tu&s)", &document, &handler, &text);
+  g_autoptr(GVariant) message_text = g_variant_get_child_value(params, 2);
+  g_variant_get_child(params, 0, "t", &document);
+  g_variant_get_child(params, 1, "u", &handler);
+  const char* text = text_of(message_text);
+  if (!text) return TRUE;
 
   auto* main = static_cast<GWeakRef*>(g_object_get_qdata(G_OBJECT(page), main_frame_quark()));
   g_autoptr(WebKitFrame) frame = main ? static_cast<WebKitFrame*>(g_weak_ref_get(main)) : nullptr;
@@ -259,11 +285,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   }
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* binding = new Binding{webkit_web_page_get_id(page), document, {}};
-  g_weak_ref_init(&binding->frame, frame);
-  JSCValue* fn = jsc_value_new_function(context, kPostFunction, G_CALLBACK(post), binding,
-                                        free_binding, G_TYPE_NONE, 4, JSC_TYPE_VALUE,
-                                        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  auto* binding =
+      new SharedBinding(std::make_shared<Binding>(webkit_web_page_get_id(page), document, frame));
+  JSCValue* fn = jsc_value_new_function(
+      context, kPostFunction, G_CALLBACK(post), binding,
+      [](gpointer p) { delete static_cast<SharedBinding*>(p); }, G_TYPE_NONE, 4, JSC_TYPE_VALUE,
+      JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   // A plain global property, so that the platform's page script can delete it
   // once it holds the function.
   jsc_context_set_value(context, kPostFunction, fn);

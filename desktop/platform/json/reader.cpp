@@ -1,0 +1,288 @@
+// The JSON reader that page-call arguments and files go through. It walks the
+// text once, in place: a string without escapes is found whole and copied
+// once, eight bytes are looked at in one step where nothing needs a closer
+// look, and UTF-8 is checked as the walk passes it. It decides nothing about
+// errors: on any it gives up, and the slower reader says what is wrong.
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "reader.hpp"
+#include "surrogates.hpp"
+
+namespace platform::json::detail {
+namespace {
+
+// Bytes a string may hold as they are: not a quotation mark, a reverse
+// solidus or a control character, and ASCII (longer UTF-8 sequences are
+// checked one by one).
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// Past the run of plain bytes at `p`.
+const char* skip_plain(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  // A byte of `v` is zero, or below `n` (n <= 0x80): its high bit is set in the result when
+  // any byte is (the first such byte exactly; those after it may be wrong).
+  auto below = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if ((below(x, 0x20) | below(x ^ (kOnes * '"'), 1) | below(x ^ (kOnes * '\\'), 1) |
+         (x & kHighs)) != 0)
+      break;
+    p += 8;
+  }
+  while (p != end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// Past the UTF-8 sequence of two to four bytes at `p`, or null when it is not
+// one: no overlong forms, surrogates or code points past U+10FFFF.
+const char* skip_utf8_sequence(const char* p, const char* end) {
+  const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+  const auto tail = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0) == 0x80; };
+  const unsigned char lead = byte(0);
+  std::ptrdiff_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return nullptr;
+  }
+  if (end - p < length || byte(1) < low || byte(1) > high) return nullptr;
+  for (std::ptrdiff_t i = 2; i < length; ++i)
+    if (!tail(i)) return nullptr;
+  return p + length;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<Value> document() {
+    Value root;
+    skip_space();
+    if (!value(root, 0)) return std::nullopt;
+    skip_space();
+    if (at_ != end_) return std::nullopt;
+    return root;
+  }
+
+ private:
+  void skip_space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  // Skips space, then takes `c` if it is next.
+  bool take(char c) {
+    skip_space();
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  // `depth`: the containers around this value.
+  bool value(Value& out, std::size_t depth) {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{': return object(out, depth + 1);
+      case '[': return array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = Value(std::move(s));
+        return true;
+      }
+      case 't': return literal("true", true, out);
+      case 'f': return literal("false", false, out);
+      case 'n': return literal("null", nullptr, out);
+      default: return number(out);
+    }
+  }
+
+  bool literal(std::string_view word, Value as, Value& out) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::memcmp(at_, word.data(), word.size()) != 0)
+      return false;
+    at_ += word.size();
+    out = std::move(as);
+    return true;
+  }
+
+  bool object(Value& out, std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    Object members;
+    if (!take('}')) {
+      do {
+        skip_space();
+        if (at_ == end_ || *at_ != '"') return false;
+        std::string key;
+        if (!string(key) || !take(':')) return false;
+        skip_space();
+        Member& member = members.emplace_back(std::piecewise_construct,
+                                              std::forward_as_tuple(std::move(key)),
+                                              std::forward_as_tuple());
+        if (!value(member.second, depth)) return false;
+      } while (take(','));
+      if (!take('}')) return false;
+    }
+    out = Value(std::move(members));
+    return true;
+  }
+
+  bool array(Value& out, std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;
+    Array items;
+    if (!take(']')) {
+      do {
+        skip_space();
+        if (!value(items.emplace_back(), depth)) return false;
+      } while (take(','));
+      if (!take(']')) return false;
+    }
+    out = Value(std::move(items));
+    return true;
+  }
+
+  // At the opening quotation mark. Text between escapes is copied in runs;
+  // a string with none is copied once, at its end.
+  bool string(std::string& out) {
+    const char* run = ++at_;
+    for (;;) {
+      at_ = skip_plain(at_, end_);
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        out.append(run, at_);
+        ++at_;
+        return true;
+      }
+      if (c == '\\') {
+        out.append(run, at_);
+        if (!escape(out)) return false;
+        run = at_;
+      } else {
+        const char* next = c < 0x20 ? nullptr : skip_utf8_sequence(at_, end_);
+        if (!next) return false;
+        at_ = next;
+      }
+    }
+  }
+
+  // At a reverse solidus. A lone surrogate escape reads as U+FFFD, as the
+  // slower reader reads it once it has mended the text.
+  bool escape(std::string& out) {
+    if (end_ - at_ < 2) return false;
+    const char letter = at_[1];
+    at_ += 2;
+    switch (letter) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    const std::string_view rest(at_, static_cast<std::size_t>(end_ - at_));
+    const auto unit = hex4(rest, 0);
+    if (!unit) return false;
+    at_ += 4;
+    std::uint32_t cp = *unit;
+    if (is_high_surrogate(*unit)) {
+      const auto low = rest.substr(4, 2) == "\\u" ? hex4(rest, 6) : std::nullopt;
+      if (low && is_low_surrogate(*low)) {
+        cp = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+        at_ += 6;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if (is_low_surrogate(*unit)) {
+      cp = 0xFFFD;
+    }
+    append_code_point(out, cp);
+    return true;
+  }
+
+  bool digits() {
+    const char* start = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    return at_ != start;
+  }
+
+  // Integers that fit 64 bits are integers (negative ones signed), the rest
+  // doubles; a double too large to hold is refused.
+  bool number(Value& out) {
+    const char* start = at_;
+    if (*at_ == '-') ++at_;
+    if (at_ == end_) return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else if (!(*at_ >= '1' && *at_ <= '9' && digits())) {
+      return false;
+    }
+    bool integral = true;
+    if (at_ != end_ && *at_ == '.') {
+      ++at_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      ++at_;
+      if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (integral && *start == '-') {
+      std::int64_t i = 0;
+      if (std::from_chars(start, at_, i).ec == std::errc()) {
+        out = Value(i);
+        return true;
+      }
+    } else if (integral) {
+      std::uint64_t u = 0;
+      if (std::from_chars(start, at_, u).ec == std::errc()) {
+        out = Value(u);
+        return true;
+      }
+    }
+    double d = 0;
+    const auto [end, ec] = std::from_chars(start, at_, d);
+    if (ec != std::errc() || end != at_ || !std::isfinite(d)) return false;
+    out = Value(d);
+    return true;
+  }
+
+  const char* at_;
+  const char* const end_;
+};
+
+}  // namespace
+
+std::optional<Value> read_well_formed(std::string_view text) { return Reader(text).document(); }
+
+}  // namespace platform::json::detail
