@@ -39,8 +39,7 @@ constexpr char kBridge[] = R"JS((function () {
       }
     });
   }
-  // The client subscribes to events as it starts; here every subscription is
-  // refused, as any other command but the benchmark's is.
+  // The client subscribes to events as it starts; here nothing is ever sent.
   function listen(event, handler, options) {
     var args = { event: event, handler: 1 };
     if (options && options.target !== undefined) args.target = options.target;
@@ -99,18 +98,23 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // The message is [command, JSON text]. Both are read out as the shell's
-// extension reads them; the command is answered, the arguments are not parsed.
+// extension reads them; the arguments are not parsed. The benchmark's command
+// gets the shell's answer, every other one null: the client then starts as it
+// does in the shell with an empty keyring, signed out, with no error on screen
+// to repaint.
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer) {
   g_autoptr(JSCValue) command = jsc_value_object_get_property_at_index(message, 0);
   g_autoptr(JSCValue) args = jsc_value_object_get_property_at_index(message, 1);
   g_autofree char* command_text = jsc_value_to_string(command);
   g_autofree char* args_text = jsc_value_to_string(args);
-  if (!command_text || std::strcmp(command_text, kCommand) != 0 || !args_text) {
-    webkit_script_message_reply_return_error_message(reply, "Command not found");
+  if (!command_text || !args_text) {
+    webkit_script_message_reply_return_error_message(reply, "malformed call");
     return TRUE;
   }
-  g_autoptr(JSCValue) answer = jsc_value_new_string(jsc_value_get_context(message), kReply);
+  const bool benchmark = std::strcmp(command_text, kCommand) == 0;
+  g_autoptr(JSCValue) answer = jsc_value_new_string(jsc_value_get_context(message),
+                                                    benchmark ? kReply : "null");
   webkit_script_message_reply_return_value(reply, answer);
   return TRUE;
 }
