@@ -40,15 +40,19 @@ unsigned surrogate_at(std::string_view s, std::size_t i) {
 void write_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  // Text that needs no escape is copied in runs.
+  std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (const unsigned unit = surrogate_at(s, i)) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0xED) continue;
+    const unsigned unit = surrogate_at(s, i);
+    if (c == 0xED && !unit) continue;
+    out.append(s.substr(run, i - run));
+    if (unit) {
       out += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
       i += 2;
-      continue;
-    }
-    switch (c) {
+    } else switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\b': out += "\\b"; break;
@@ -57,15 +61,13 @@ void write_string(std::string& out, std::string_view s) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xf];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
     }
+    run = i + 1;
   }
+  out.append(s.substr(run));
   out += '"';
 }
 

@@ -436,6 +436,8 @@ TEST(JsonWrite, StringEscaping) {
       {"/ \x7f", "\"/ \x7f\""},
       {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\""},
       {"</script>", R"("</script>")"},
+      // U+D000 and U+D7FF start as a surrogate's three-byte form does, but are not one.
+      {"\xED\x80\x80 \xED\x9F\xBF", "\"\xED\x80\x80 \xED\x9F\xBF\""},
   };
   for (const auto& [raw, written] : cases) {
     std::string out = "x";
