@@ -59,6 +59,27 @@ test('events: listen, emit_to and unlisten', async () => {
   assert.deepEqual(heard, [{ n: 1 }]);
 });
 
+// Arguments go to the shell and events come back as text in both directions:
+// large ones, Latin-1 and wider script, and characters that must be escaped
+// arrive exactly as they were sent.
+test('event payloads of any size and script arrive whole', async () => {
+  const results = await main.evaluate(`(async () => {
+    const ipc = window.__PLATFORM_IPC__;
+    const sent = [
+      { latin: 'caf\u00e9 '.repeat(300000) },
+      { wide: '\u6f22\ud83d\ude00'.repeat(400000), mixed: ['a\u00e9', '\u6f22', 1.5, null] },
+      { escapes: '"\\\\/\\n\\u0000\\u001f\\u007f\\u2028' + 'x'.repeat(2 * 1024 * 1024) + '"' },
+    ];
+    const got = [];
+    const stop = await ipc.listen('e2e-whole', (e) => got.push(e.payload));
+    for (const payload of sent) await ipc.emitTo('main', 'e2e-whole', payload);
+    while (got.length < sent.length) await new Promise((r) => setTimeout(r, 50));
+    await stop();
+    return sent.map((payload, i) => JSON.stringify(got[i]) === JSON.stringify(payload));
+  })()`, { timeout: 60000 });
+  assert.deepEqual(results, [true, true, true]);
+});
+
 test('print opens the print dialog and answers once it is closed', async () => {
   await main.evaluate(`(window.__e2ePrinted = window.__PLATFORM_IPC__.invoke('plugin:webview|print')
     .then(() => 'closed', (e) => String(e)), true)`);
