@@ -1,18 +1,16 @@
 // The basic URL parser's state machine, without the state overrides that only
-// the setters of a URL object need.
+// the setters of a URL object need: the entry point, the helpers of the
+// states and the states that only route.
 
 #include <array>
 
-#include "platform/url.hpp"
-#include "url_internal.hpp"
+#include "parser.hpp"
 
 namespace platform::url {
 
-using namespace detail;
+namespace detail {
 
 namespace {
-
-constexpr char32_t kEof = 0xFFFFFFFF;
 
 struct SpecialScheme {
   std::string_view name;
@@ -22,13 +20,15 @@ constexpr std::array<SpecialScheme, 6> kSpecialSchemes = {{
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
 }};
 
+}  // namespace
+
 bool is_special(std::string_view scheme) {
   for (const auto& s : kSpecialSchemes)
     if (s.name == scheme) return true;
   return false;
 }
 
-bool is_windows_drive_letter(std::u32string_view s, bool normalized = false) {
+bool is_windows_drive_letter(std::u32string_view s, bool normalized) {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
@@ -37,12 +37,14 @@ bool starts_with_windows_drive_letter(std::u32string_view s) {
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
+namespace {
 bool equals_lower(std::u32string_view s, std::u32string_view lower) {
   if (s.size() != lower.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)
     if (ascii_lower(s[i]) != lower[i]) return false;
   return true;
 }
+}  // namespace
 
 bool single_dot(std::u32string_view s) { return s == U"." || equals_lower(s, U"%2e"); }
 
@@ -54,86 +56,6 @@ bool double_dot(std::u32string_view s) {
 bool is_normalized_drive(const std::string& segment) {
   return is_windows_drive_letter(decode_utf8(segment), true);
 }
-
-enum class State {
-  SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative,
-  RelativeSlash, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host, Port,
-  File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
-};
-
-class Parser {
- public:
-  Parser(std::u32string input, const Url* base) : in_(std::move(input)), base_(base) {}
-
-  Result<Url> run() {
-    for (;; ++p_) {
-      if (Status s = step(); !s) return error(s.error());
-      if (p_ >= static_cast<std::ptrdiff_t>(in_.size())) break;
-    }
-    return std::move(url_);
-  }
-
- private:
-  char32_t c() const { return p_ >= 0 && p_ < size() ? in_[static_cast<std::size_t>(p_)] : kEof; }
-  std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(in_.size()); }
-  std::u32string_view remaining() const {
-    const std::ptrdiff_t from = p_ + 1;
-    return from >= size() ? std::u32string_view() : std::u32string_view(in_).substr(static_cast<std::size_t>(from));
-  }
-  std::u32string_view from_here() const {
-    return p_ >= size() ? std::u32string_view() : std::u32string_view(in_).substr(static_cast<std::size_t>(p_));
-  }
-  bool special() const { return is_special(url_.scheme); }
-  // The characters that end an authority, host or port.
-  bool ends_authority() const {
-    return c() == kEof || c() == '/' || c() == '?' || c() == '#' || (special() && c() == '\\');
-  }
-
-  void shorten_path() {
-    if (url_.scheme == "file" && url_.path.size() == 1 && is_normalized_drive(url_.path[0])) return;
-    if (!url_.path.empty()) url_.path.pop_back();
-  }
-  void copy_authority_from_base() {
-    url_.username = base_->username;
-    url_.password = base_->password;
-    url_.host = base_->host;
-    url_.port = base_->port;
-  }
-  void start_query() {
-    url_.query = "";
-    state_ = State::Query;
-  }
-  void start_fragment() {
-    url_.fragment = "";
-    state_ = State::Fragment;
-  }
-  Status host_from_buffer() {
-    auto host = parse_host(buffer_, !special());
-    if (!host) return error(host.error());
-    url_.host = std::move(*host);
-    buffer_.clear();
-    return {};
-  }
-
-  Status step();
-  Status scheme_state();
-  Status authority_state();
-  Status host_state();
-  Status port_state();
-  void file_state();
-  Status file_host_state();
-  void path_state();
-
-  std::u32string in_;
-  const Url* base_;
-  Url url_;
-  State state_ = State::SchemeStart;
-  std::ptrdiff_t p_ = 0;
-  std::u32string buffer_;
-  bool at_sign_seen_ = false;
-  bool inside_brackets_ = false;
-  bool password_token_seen_ = false;
-};
 
 Status Parser::step() {
   const char32_t ch = c();
@@ -286,178 +208,11 @@ Status Parser::step() {
   return {};
 }
 
-Status Parser::scheme_state() {
-  const char32_t ch = c();
-  if (is_ascii_alphanumeric(ch) || ch == '+' || ch == '-' || ch == '.') {
-    buffer_ += ascii_lower(ch);
-    return {};
-  }
-  if (ch != ':') {
-    // Not a scheme after all: read the whole input again as a relative URL.
-    buffer_.clear();
-    state_ = State::NoScheme;
-    p_ = -1;
-    return {};
-  }
-  url_.scheme = encode_utf8(buffer_);
-  buffer_.clear();
-  if (url_.scheme == "file") {
-    state_ = State::File;
-  } else if (special() && base_ && base_->scheme == url_.scheme) {
-    state_ = State::SpecialRelativeOrAuthority;
-  } else if (special()) {
-    state_ = State::SpecialAuthoritySlashes;
-  } else if (remaining().starts_with(U'/')) {
-    state_ = State::PathOrAuthority;
-    ++p_;
-  } else {
-    url_.path = {""};
-    url_.opaque_path = true;
-    state_ = State::OpaquePath;
-  }
-  return {};
-}
+}  // namespace detail
 
-Status Parser::authority_state() {
-  const char32_t ch = c();
-  if (ch == '@') {
-    if (at_sign_seen_) buffer_.insert(0, U"%40");
-    at_sign_seen_ = true;
-    for (char32_t b : buffer_) {
-      if (b == ':' && !password_token_seen_) {
-        password_token_seen_ = true;
-        continue;
-      }
-      percent_encode(password_token_seen_ ? url_.password : url_.username, b, EncodeSet::Userinfo);
-    }
-    buffer_.clear();
-  } else if (ends_authority()) {
-    if (at_sign_seen_ && buffer_.empty()) return error("credentials without a host");
-    p_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-    buffer_.clear();
-    state_ = State::Host;
-  } else {
-    buffer_ += ch;
-  }
-  return {};
-}
+using namespace detail;
 
-Status Parser::host_state() {
-  const char32_t ch = c();
-  if (ch == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return error("a port without a host");
-    if (Status s = host_from_buffer(); !s) return s;
-    state_ = State::Port;
-  } else if (ends_authority()) {
-    --p_;
-    if (special() && buffer_.empty()) return error("a special URL needs a host");
-    if (Status s = host_from_buffer(); !s) return s;
-    state_ = State::PathStart;
-  } else {
-    if (ch == '[') inside_brackets_ = true;
-    if (ch == ']') inside_brackets_ = false;
-    buffer_ += ch;
-  }
-  return {};
-}
-
-Status Parser::port_state() {
-  const char32_t ch = c();
-  if (is_ascii_digit(ch)) {
-    buffer_ += ch;
-    return {};
-  }
-  if (!ends_authority()) return error("the port is not a number");
-  if (!buffer_.empty()) {
-    std::uint32_t port = 0;
-    for (char32_t d : buffer_) {
-      port = port * 10 + (d - '0');
-      if (port > 65535) return error("the port is out of range");
-    }
-    url_.port = static_cast<std::uint16_t>(port);
-    if (default_port(url_.scheme) == url_.port) url_.port.reset();
-    buffer_.clear();
-  }
-  state_ = State::PathStart;
-  --p_;
-  return {};
-}
-
-void Parser::file_state() {
-  const char32_t ch = c();
-  url_.scheme = "file";
-  url_.host = "";
-  if (ch == '/' || ch == '\\') {
-    state_ = State::FileSlash;
-    return;
-  }
-  if (!base_ || base_->scheme != "file") {
-    state_ = State::Path;
-    --p_;
-    return;
-  }
-  url_.host = base_->host;
-  url_.path = base_->path;
-  url_.query = base_->query;
-  if (ch == '?') {
-    start_query();
-  } else if (ch == '#') {
-    start_fragment();
-  } else if (ch != kEof) {
-    url_.query.reset();
-    if (!starts_with_windows_drive_letter(from_here())) shorten_path();
-    else url_.path.clear();
-    state_ = State::Path;
-    --p_;
-  }
-}
-
-Status Parser::file_host_state() {
-  const char32_t ch = c();
-  if (!(ch == kEof || ch == '/' || ch == '\\' || ch == '?' || ch == '#')) {
-    buffer_ += ch;
-    return {};
-  }
-  --p_;
-  if (is_windows_drive_letter(buffer_)) {
-    // "file://C:/" names a drive, not a host: the buffer becomes the path's
-    // first segment.
-    state_ = State::Path;
-    return {};
-  }
-  if (buffer_.empty()) {
-    url_.host = "";
-  } else {
-    if (Status s = host_from_buffer(); !s) return s;
-    if (url_.host == "localhost") url_.host = "";
-  }
-  state_ = State::PathStart;
-  return {};
-}
-
-void Parser::path_state() {
-  const char32_t ch = c();
-  const bool slash = ch == '/' || (special() && ch == '\\');
-  if (!(ch == kEof || slash || ch == '?' || ch == '#')) {
-    std::string encoded;
-    percent_encode(encoded, ch, EncodeSet::Path);
-    for (char b : encoded) buffer_ += static_cast<unsigned char>(b);
-    return;
-  }
-  if (double_dot(buffer_)) {
-    shorten_path();
-    if (!slash) url_.path.emplace_back();
-  } else if (single_dot(buffer_)) {
-    if (!slash) url_.path.emplace_back();
-  } else {
-    if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_))
-      buffer_[1] = ':';
-    url_.path.push_back(encode_utf8(buffer_));
-  }
-  buffer_.clear();
-  if (ch == '?') start_query();
-  if (ch == '#') start_fragment();
-}
+namespace {
 
 // Leading and trailing C0 controls and spaces go, and so do tabs and newlines
 // anywhere: browsers forgive them in pasted addresses.
