@@ -1,0 +1,41 @@
+#pragma once
+// The server choice an earlier version of the shell kept in "server.json".
+// This build talks to one server only: the file is read once at start and
+// deleted, and the refresh token stored for the old choice is moved to the
+// default server or removed.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app.hpp"
+#include "platform/json.hpp"
+
+namespace larkspin {
+
+inline constexpr const char* kRefreshTokenKey = "quirpad.refreshToken";
+
+struct SavedServer {
+  std::optional<std::string> server_url;
+};
+
+// One JSON value: an object (server_url at most once, other members skipped)
+// or the one-element array form; server_url a string or null. Anything else
+// is no record.
+std::optional<SavedServer> read_saved_server(std::string_view text);
+
+// "server.json" in the application's configuration folder; none when the
+// platform cannot say where that is.
+std::optional<std::filesystem::path> server_json_path(const platform::App& app);
+
+// Absorbs every failure: at worst the user signs in again.
+void migrate_legacy_server(const platform::App& app);
+
+}  // namespace larkspin
+
+template <>
+struct platform::json::Fields<larkspin::SavedServer> {
+  static constexpr std::string_view name = "SavedServer";
+  static constexpr auto list = std::tuple{field("server_url", &larkspin::SavedServer::server_url)};
+};
