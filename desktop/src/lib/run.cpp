@@ -87,11 +87,15 @@ void on_second_instance(const platform::App& app, std::vector<std::string> /*arg
 }
 
 void add_plugins(platform::Builder& builder) {
+  namespace flag = platform::plugins::window_state_flags;
+  // Everything but visibility: the main window always starts shown.
+  constexpr std::uint32_t kKeptState =
+      flag::kSize | flag::kPosition | flag::kMaximized | flag::kDecorations | flag::kFullscreen;
   builder.plugin(platform::plugins::single_instance(on_second_instance))
       .plugin(platform::plugins::deep_link())
       .plugin(platform::plugins::window_state({
           .denylist = {kQuickLabel},
-          .flags = 0x37,
+          .flags = kKeptState,
           .filename = ".window-state.json",
       }))
       .plugin(platform::plugins::notification())
