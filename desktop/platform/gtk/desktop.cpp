@@ -1,5 +1,5 @@
 // Services of the desktop around the windows: folders, the command line,
-// addresses, notifications and the launcher badge.
+// addresses, notifications, the launcher badge and the global shortcut.
 
 #include "gtk/gtk_backend.hpp"
 
@@ -90,10 +90,6 @@ Status GtkBackend::tray_set_title(std::string_view id, std::optional<std::string
 Status GtkBackend::tray_set_tooltip(std::string_view id, std::string) {
   return error("tray icon `" + std::string(id) + "` not found");
 }
-
-}  // namespace platform::gtk
-
-namespace platform::gtk {
 
 Status GtkBackend::register_global_shortcut(const std::string& text,
                                             const Accelerator& accelerator) {

@@ -21,10 +21,10 @@ void show_main_window(const platform::App& app);
 platform::Status create_main_window(const platform::App& app);
 void toggle_quick_capture(const platform::App& app);
 platform::Status build_quick_capture_window(const platform::App& app);
-// Builds on a detached thread of its own; returns at once.
 // One line on the error stream, written whole so lines of other threads do not interleave.
 void write_error_line(const std::string& text);
 
+// Builds on a detached thread of its own; returns at once.
 void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build);
 void run_window_build(platform::App app, std::string context, WindowBuildFn build);
 

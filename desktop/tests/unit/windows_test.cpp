@@ -173,7 +173,7 @@ TEST_F(WindowsTest, SetupGoesOnWhenTheShortcutIsHeldElsewhere) {
   ASSERT_TRUE(setup_app(*app).ok());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quick capture: couldn't register Alt+CmdOrCtrl+N: "
-            "the key combination is held by another client\n");
+            "the key combination is already grabbed by another client\n");
   EXPECT_TRUE(mock->window("main"));
 }
 
