@@ -4,7 +4,7 @@
 LARKSPIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
-  libbrotli-dev libsodium-dev nlohmann-json3-dev libgtest-dev
+  libbrotli-dev libsodium-dev libicu-dev nlohmann-json3-dev libgtest-dev
 )
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
