@@ -8,16 +8,24 @@
 namespace larkspin {
 
 namespace {
+
 constexpr const char* kQuickCaptureShortcut = "Alt+CmdOrCtrl+N";
+
+// Another application may hold the combination, or the desktop may offer no
+// way to grab it: the shell starts without it and the menus still open quick
+// capture.
+void register_quick_capture_shortcut(const platform::App& app) {
+  if (auto s = platform::plugins::register_global_shortcut(app, kQuickCaptureShortcut); !s)
+    write_error_line(std::string("quick capture: couldn't register ") + kQuickCaptureShortcut +
+                     ": " + s.error());
 }
+
+}  // namespace
 
 platform::Status setup_app(const platform::App& app) {
   if (auto s = app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)); !s)
     return s;
-  // Another application may hold the combination; the menus still open quick capture.
-  if (auto s = platform::plugins::register_global_shortcut(app, kQuickCaptureShortcut); !s)
-    write_error_line(std::string("quick capture: couldn't register ") + kQuickCaptureShortcut +
-                     ": " + s.error());
+  register_quick_capture_shortcut(app);
   return create_main_window(app);
 }
 
