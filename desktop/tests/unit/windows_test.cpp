@@ -159,23 +159,5 @@ TEST_F(WindowsTest, ShortcutToggleOnPressOnly) {
   EXPECT_TRUE(mock->wait_for_window("quick", 2s));
 }
 
-TEST_F(WindowsTest, SetupRegistersTheShortcutAndCreatesMain) {
-  ASSERT_TRUE(setup_app(*app).ok());
-  EXPECT_EQ(mock->shortcuts(), std::vector<std::string>{"Alt+CmdOrCtrl+N"});
-  EXPECT_TRUE(mock->window("main"));
-  mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
-  EXPECT_TRUE(mock->wait_for_window("quick", 2s));
-}
-
-TEST_F(WindowsTest, SetupGoesOnWhenTheShortcutIsHeldElsewhere) {
-  mock->hold_shortcut_elsewhere("Alt+CmdOrCtrl+N");
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(setup_app(*app).ok());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "quick capture: couldn't register Alt+CmdOrCtrl+N: "
-            "the key combination is already grabbed by another client\n");
-  EXPECT_TRUE(mock->window("main"));
-}
-
 }  // namespace
 }  // namespace larkspin::testing

@@ -1,0 +1,93 @@
+// The setup sequence on the recording backend: its steps in order, and what a
+// failing step does to the steps after it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "lib/setup.hpp"
+#include "lib/windows.hpp"
+#include "platform/plugins.hpp"
+#include "shell_fixture.hpp"
+
+namespace larkspin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What each step leaves on the recording backend, in setup's order.
+const std::vector<std::string> kStepCalls = {
+    "register_global_shortcut Alt+CmdOrCtrl+N",
+    "create_window main",
+};
+
+std::vector<std::string> step_calls(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls)
+    if (std::find(kStepCalls.begin(), kStepCalls.end(), c) != kStepCalls.end()) out.push_back(c);
+  return out;
+}
+
+using SetupTest = ShellTest;
+
+TEST_F(SetupTest, StepsInOrder) {
+  ASSERT_TRUE(setup_app(*app).ok());
+  EXPECT_EQ(step_calls(mock->calls()), kStepCalls);
+  mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
+  EXPECT_TRUE(mock->wait_for_window("quick", 2s)) << "the shortcut toggles quick capture";
+}
+
+// A required step that fails ends setup with its error; no later step runs.
+struct RequiredStep {
+  const char* name;
+  std::function<void(const platform::App&, platform::mock::MockBackend&)> make_it_fail;
+  std::string error;
+  // How many of kStepCalls were made: the steps before it, and its own attempt
+  // when it leaves a call.
+  std::size_t calls_made;
+};
+
+void PrintTo(const RequiredStep& step, std::ostream* os) { *os << step.name; }
+
+const RequiredStep kRequiredSteps[] = {
+    {"GlobalShortcutPlugin",
+     [](const platform::App& app, platform::mock::MockBackend&) {
+       ASSERT_TRUE(app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)));
+     },
+     "plugin `global-shortcut` is already added", 0},
+    {"MainWindow",
+     [](const platform::App& app, platform::mock::MockBackend& mock) {
+       ASSERT_TRUE(create_main_window(app));
+       mock.clear_calls();
+     },
+     "a window with label `main` already exists", 2},
+};
+
+class SetupFailure : public ShellTest, public ::testing::WithParamInterface<RequiredStep> {};
+
+TEST_P(SetupFailure, EndsSetupWithItsErrorAndNothingAfterItRuns) {
+  const RequiredStep& step = GetParam();
+  step.make_it_fail(*app, *mock);
+  platform::Status status = setup_app(*app);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), step.error);
+  EXPECT_EQ(step_calls(mock->calls()),
+            std::vector<std::string>(kStepCalls.begin(), kStepCalls.begin() + step.calls_made));
+}
+
+INSTANTIATE_TEST_SUITE_P(RequiredSteps, SetupFailure, ::testing::ValuesIn(kRequiredSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupTest, ShortcutHeldElsewhereIsOnlyReported) {
+  mock->hold_shortcut_elsewhere("Alt+CmdOrCtrl+N");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(setup_app(*app).ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quick capture: couldn't register Alt+CmdOrCtrl+N: "
+            "the key combination is already grabbed by another client\n");
+  EXPECT_EQ(step_calls(mock->calls()), kStepCalls);
+}
+
+}  // namespace
+}  // namespace larkspin::testing
