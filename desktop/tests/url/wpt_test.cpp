@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/json.hpp"
@@ -120,12 +121,27 @@ TEST_P(UrlTestData, Parses) {
   EXPECT_EQ(u.hash(), c.hash);
 }
 
+// Debian 12's ICU 72 has the IDNA mapping table of Unicode 15.0. These
+// entries expect what Unicode 15.1 changed in it: U+180E and U+206B became
+// ignored, U+04C0 maps to U+04CF, U+2183 to U+2184, U+2F868 to U+36FC, and
+// U+1E9E to U+00DF instead of "ss".
+const std::set<std::string> kUnicode151Mappings = {
+    "look\u180Eout.net", "look\u206Bout.net", "\u04C0.com", "\U0002F868.com", "\u2183.com",
+    "\u1E9E.com", "\u1E9E.foo.com",
+};
+
 class ToAscii : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ToAscii, HostOfUrl) {
   const HostCase& c = host_cases()[GetParam()];
   SCOPED_TRACE("input: " + c.input);
   auto parsed = url::parse("https://" + c.input + "/x");
+  if (kUnicode151Mappings.count(c.input)) {
+    const bool passes = c.output ? parsed && parsed->host == c.output : !parsed;
+    // When the system's ICU catches up, the entry must run like the others.
+    ASSERT_FALSE(passes) << "passes now: take it off the Unicode 15.1 list";
+    GTEST_SKIP() << "needs the IDNA table of Unicode 15.1; ICU here has 15.0";
+  }
   if (!c.output) {
     EXPECT_FALSE(parsed) << "parsed as " << parsed->serialize();
     return;
