@@ -108,18 +108,7 @@ Status Parser::step() {
         return {};
       }
       copy_authority_from_base();
-      url_.path = base_->path;
-      url_.query = base_->query;
-      if (ch == '?') {
-        start_query();
-      } else if (ch == '#') {
-        start_fragment();
-      } else if (ch != kEof) {
-        url_.query.reset();
-        shorten_path();
-        state_ = State::Path;
-        --p_;
-      }
+      continue_base_path(ch);
       return {};
     case State::RelativeSlash:
       if (special() && (ch == '/' || ch == '\\')) {

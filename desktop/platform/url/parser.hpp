@@ -86,6 +86,7 @@ class Parser {
   Status host_state();
   Status port_state();
   void file_state();
+  void continue_base_path(char32_t ch);
   Status file_host_state();
   void path_state();
 

@@ -116,6 +116,13 @@ void Parser::file_state() {
     return;
   }
   url_.host = base_->host;
+  continue_base_path(ch);
+}
+
+// A reference with no path of its own keeps the base's path and query; with a
+// relative path it goes on from the base's folder, except that a file URL
+// starting with a drive letter starts afresh.
+void Parser::continue_base_path(char32_t ch) {
   url_.path = base_->path;
   url_.query = base_->query;
   if (ch == '?') {
@@ -124,8 +131,8 @@ void Parser::file_state() {
     start_fragment();
   } else if (ch != kEof) {
     url_.query.reset();
-    if (!starts_with_windows_drive_letter(from_here())) shorten_path();
-    else url_.path.clear();
+    if (url_.scheme == "file" && starts_with_windows_drive_letter(from_here())) url_.path.clear();
+    else shorten_path();
     state_ = State::Path;
     --p_;
   }
