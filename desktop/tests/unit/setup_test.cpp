@@ -66,12 +66,14 @@ const RequiredStep kRequiredSteps[] = {
 
 class SetupFailure : public ShellTest, public ::testing::WithParamInterface<RequiredStep> {};
 
-TEST_P(SetupFailure, EndsSetupWithItsErrorAndNothingAfterItRuns) {
+// The loop runs setup when it starts; a failure there ends start-up.
+TEST_P(SetupFailure, EndsStartUpWithItsErrorAndNothingAfterItRuns) {
   const RequiredStep& step = GetParam();
   step.make_it_fail(*app, *mock);
-  platform::Status status = setup_app(*app);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), step.error);
+  ::testing::internal::CaptureStderr();
+  const int code = app->run(on_run_event);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to setup app: " + step.error + "\n");
+  EXPECT_NE(code, 0);
   EXPECT_EQ(step_calls(mock->calls()),
             std::vector<std::string>(kStepCalls.begin(), kStepCalls.begin() + step.calls_made));
 }
