@@ -22,4 +22,28 @@ std::optional<std::filesystem::path> server_json_path(const platform::App& app) 
   return *dir / "server.json";
 }
 
+std::optional<std::string> take_saved_server_url(const platform::App& app) {
+  auto path = server_json_path(app);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::status(*path, ec)) || ec) return std::nullopt;
+  std::optional<SavedServer> saved;
+  std::ifstream in(*path, std::ios::binary);
+  std::stringstream text;
+  if (in && (text << in.rdbuf()) && !in.bad()) saved = read_saved_server(text.str());
+  in.close();
+  // Deleted whether it was readable or not, so the migration acts once; unlink
+  // leaves a folder of that name alone, as it is no file of ours.
+  (void)::unlink(path->c_str());
+  if (!saved) return std::nullopt;
+  return saved->server_url;
+}
+
+TokenFate token_fate(std::string_view saved_url) {
+  auto normalized = normalize_server_url(saved_url);
+  if (normalized && *normalized == default_server_url) return TokenFate::Stays;
+  if (normalized && !normalized->empty() && is_legacy_server_url(*normalized)) return TokenFate::Moves;
+  return TokenFate::Dropped;
+}
+
 }  // namespace larkspin

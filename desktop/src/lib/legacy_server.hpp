@@ -29,6 +29,17 @@ std::optional<SavedServer> read_saved_server(std::string_view text);
 // platform cannot say where that is.
 std::optional<std::filesystem::path> server_json_path(const platform::App& app);
 
+// Reads the legacy file once and deletes it (a failure to delete is ignored);
+// the address it holds, or none when there is no file, no record or no
+// address. The text is exactly as stored.
+std::optional<std::string> take_saved_server_url(const platform::App& app);
+
+// What becomes of the refresh token stored for a saved address: it stays when
+// the address is the default server's, moves to the default server from a
+// former production server, and is dropped otherwise.
+enum class TokenFate { Stays, Moves, Dropped };
+TokenFate token_fate(std::string_view saved_url);
+
 // Absorbs every failure: at worst the user signs in again.
 void migrate_legacy_server(const platform::App& app);
 

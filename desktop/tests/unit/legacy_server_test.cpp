@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "config/server_config.hpp"
 #include "lib/legacy_server.hpp"
+#include "lib/server_address.hpp"
 #include "shell_fixture.hpp"
 
 namespace larkspin {
@@ -12,33 +18,20 @@ struct ReadCase {
   std::optional<std::string> server_url;
 };
 
+// The record's description, and texts around it that are no JSON value. The
+// JSON layer's own tests hold the reading rules case by case.
 const ReadCase kReads[] = {
-    {R"({"server_url":"https://x.example"})", true, "https://x.example"},
-    {" \t\r\n{\"server_url\":null}\n", true, std::nullopt},
-    {"{}", true, std::nullopt},
     {R"({"theme":1,"server_url":"a","theme":[1,{}]})", true, "a"},
     {R"(["https://x.example"])", true, "https://x.example"},
-    {"[null]", true, std::nullopt},
     {R"({"server_url":""})", true, ""},
-    {"[]", false, {}},
-    {R"(["a","b"])", false, {}},
+    {"{}", true, std::nullopt},
     {R"({"server_url":"a","server_url":"b"})", false, {}},
-    {R"({"server_url":null,"server_url":null})", false, {}},
     {R"({"server_url":1})", false, {}},
-    {R"({"server_url":{}})", false, {}},
-    {R"({"server_url":true})", false, {}},
-    {R"({"server_url":["a"]})", false, {}},
-    {R"("https://x.example")", false, {}},
-    {"42", false, {}},
-    {"null", false, {}},
-    {R"({"server_url":"a"} x)", false, {}},
-    {R"({"server_url":"a"}{})", false, {}},
-    {R"({"server_url":"a",})", false, {}},
     {"", false, {}},
     {"not json", false, {}},
     {"\xEF\xBB\xBF{}", false, {}},  // a byte-order mark is not white space
-    {"{\"server_url\":\"\xFF\"}", false, {}},
     {"\f{}", false, {}},
+    {"{\"server_url\":\"\xFF\"}", false, {}},
 };
 
 TEST(SavedServer, ReadingRules) {
@@ -61,6 +54,78 @@ TEST_F(ServerJsonPath, InTheApplicationsConfigurationFolder) {
 
 TEST_F(ServerJsonPath, NoneWithoutAConfigurationFolder) {
   EXPECT_EQ(server_json_path(*app), std::nullopt);
+}
+
+TEST(TokenFate, ByTheSavedAddress) {
+  const std::string def = default_server_url;
+  const std::string legacy = split_host_list(legacy_server_hosts).at(0);
+  std::string upper = legacy;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::pair<std::string, TokenFate> cases[] = {
+      {def, TokenFate::Stays},
+      {def + "/", TokenFate::Stays},
+      {" \t" + def + "\n", TokenFate::Stays},
+      {def + ":443", TokenFate::Stays},
+      {def.substr(8), TokenFate::Stays},
+      {"https://" + legacy + "/", TokenFate::Moves},
+      {"https://" + upper + ":8443/api", TokenFate::Moves},
+      {legacy, TokenFate::Moves},
+      {"http://" + legacy, TokenFate::Dropped},
+      {def + "/api", TokenFate::Dropped},
+      {"http://localhost:5173/", TokenFate::Dropped},
+      {"https://other.example", TokenFate::Dropped},
+      {"", TokenFate::Dropped},
+      {"   ", TokenFate::Dropped},
+      {"not a server", TokenFate::Dropped},
+  };
+  for (const auto& [saved, fate] : cases) EXPECT_EQ(token_fate(saved), fate) << saved;
+}
+
+// The configuration folder of a test: a fresh temporary folder, removed after.
+class SavedServerFile : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    char pattern[] = "/tmp/larkspin-legacy-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    mock->set_config_dir(root);
+    std::filesystem::create_directories(file().parent_path());
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  std::filesystem::path file() const { return root / "com.kestrelux.larkspin" / "server.json"; }
+  void write(const std::string& text) { std::ofstream(file(), std::ios::binary) << text; }
+
+  std::filesystem::path root;
+};
+
+TEST_F(SavedServerFile, NoFileIsNoAddress) {
+  EXPECT_EQ(take_saved_server_url(*app), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(file().parent_path()));
+}
+
+TEST_F(SavedServerFile, ReadOnceAndDeletedWhateverItHolds) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"({"server_url":" https://x.example/ "})", " https://x.example/ "},
+      {R"(["https://x.example"])", "https://x.example"},
+      {R"({"server_url":null})", std::nullopt},
+      {R"({"server_url":42})", std::nullopt},
+      {"", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const auto& [text, address] : cases) {
+    write(text);
+    EXPECT_EQ(take_saved_server_url(*app), address) << text;
+    EXPECT_FALSE(std::filesystem::exists(file())) << text;
+    EXPECT_EQ(take_saved_server_url(*app), std::nullopt) << "a second start finds nothing";
+  }
+}
+
+TEST_F(SavedServerFile, AFolderOfThatNameIsNoRecordAndStays) {
+  std::filesystem::create_directory(file());
+  EXPECT_EQ(take_saved_server_url(*app), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
 }  // namespace
