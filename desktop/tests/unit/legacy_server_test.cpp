@@ -18,8 +18,8 @@ struct ReadCase {
   std::optional<std::string> server_url;
 };
 
-// The record's description, and texts around it that are no JSON value. The
-// JSON layer's own tests hold the reading rules case by case.
+// The record's description, and a few texts that are no record. The JSON
+// layer's own tests hold the reading rules case by case.
 const ReadCase kReads[] = {
     {R"({"theme":1,"server_url":"a","theme":[1,{}]})", true, "a"},
     {R"(["https://x.example"])", true, "https://x.example"},
@@ -29,9 +29,7 @@ const ReadCase kReads[] = {
     {R"({"server_url":1})", false, {}},
     {"", false, {}},
     {"not json", false, {}},
-    {"\xEF\xBB\xBF{}", false, {}},  // a byte-order mark is not white space
-    {"\f{}", false, {}},
-    {"{\"server_url\":\"\xFF\"}", false, {}},
+    {"\f{}", false, {}},  // only space, tab, line feed and carriage return surround it
 };
 
 TEST(SavedServer, ReadingRules) {
