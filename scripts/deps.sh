@@ -32,8 +32,14 @@ larkspin_install_node() {
   larkspin_install nodejs npm
 }
 
+# larkspin_build ROOT [TARGET...]: every target unless some are named.
 larkspin_build() {
   local root="$1"
+  shift
   cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build"
+  if [ $# -gt 0 ]; then
+    cmake --build "$root/build" --target "$@"
+  else
+    cmake --build "$root/build"
+  fi
 }

@@ -1,106 +1,150 @@
-// Start-up time and memory of the shell against a bare web view in the same
-// run, on the same private desktop session, reported as ratios.
+// The shell against a bare web view doing the same work (baseline.cpp), in
+// one run on one private desktop session, both driven the same way through
+// WebKit's inspector. Rounds alternate which program goes first, so that
+// drift on the machine falls on both alike; every figure is kept per round
+// and reported with its spread, and the shell's cost as the median of the
+// per-round ratios. BENCH_ROUNDS sets the number of rounds (9 by default).
 //
-// Start-up: from spawning the process to the end of the page's load event, as
-// the page's own navigation timing dates it (so polling costs nothing).
-// Memory: proportional set size of the process and every process under it
-// (the web and network processes), one second after the load.
+// Per launch: start-up to the load event's end and to the first contentful
+// paint (from spawning, as the page's own clock dates them), CPU time of the
+// process tree when the load is seen, PSS and USS of the tree a second after
+// the load; then the page-call runs, the file fetches, and the memory again.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
-import { buildDir } from '../tests/e2e/harness/build.mjs';
+import { buildDir, repoRoot } from '../tests/e2e/harness/build.mjs';
 import { connectPage } from '../tests/e2e/harness/inspector.mjs';
-import { delay } from '../tests/e2e/harness/processes.mjs';
+import { delay, endPids } from '../tests/e2e/harness/processes.mjs';
 import { Session } from '../tests/e2e/harness/session.mjs';
+import {
+  APP_PAGE_PROBE, CALL_RUNS, CHEAP_COMMAND, LOAD_MILESTONES, assetRunScript, callRunScript,
+} from './page_work.mjs';
+import { treeCpuMs, treeMemoryKiB, treePids } from './process_tree.mjs';
+import { formatTable, summarise } from './report.mjs';
 
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 7);
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 9);
+if (!Number.isInteger(ROUNDS) || ROUNDS < 1) {
+  console.error(`BENCH_ROUNDS must be a whole number of rounds, not ${process.env.BENCH_ROUNDS}`);
+  process.exit(2);
+}
+const PROGRAMS = { baseline: 'web_view_baseline', shell: 'larkspin' };
 const SETTLE_MS = 1000;
+// Enough fetches that the timer's resolution does not matter.
+const FETCHES = 1000;
+const RUN_TIMEOUT_MS = 120000;
 
-function children() {
-  const byParent = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return byParent;
+// The client's built files, the source of the shell's asset table and of
+// the baseline's resources alike.
+function clientFiles() {
+  const dist = path.join(repoRoot, 'dist');
+  const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return walk(full);
+    return entry.isFile() ? [full] : [];
+  });
+  const files = walk(dist);
+  return {
+    paths: files.map((f) => `/${path.relative(dist, f)}`).sort(),
+    bytes: files.reduce((sum, f) => sum + fs.statSync(f).size, 0),
+  };
 }
 
-function treePssKiB(pid) {
-  const byParent = children();
-  let total = 0;
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop();
-    try {
-      const rollup = fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // gone meanwhile
-    }
-    stack.push(...(byParent.get(p) ?? []));
+const mib = (kib) => kib / 1024;
+
+async function pageCalls(page, pid, figures) {
+  for (const run of CALL_RUNS) {
+    const cpuBefore = treeCpuMs(pid);
+    const { ms, answer } = await page.evaluate(callRunScript(run), { timeout: RUN_TIMEOUT_MS });
+    const cpuMs = treeCpuMs(pid) - cpuBefore;
+    if (typeof answer !== 'string') throw new Error(`${CHEAP_COMMAND} answered ${answer}`);
+    const scale = run.unit === 'ms' ? 1 : 1000;
+    figures[run.key] = (ms / run.calls) * scale;
+    figures[`${run.key}_cpu`] = (cpuMs / run.calls) * scale;
+    figures.answer = answer;
   }
-  return total;
 }
 
-async function measure(session, exe) {
+async function fetchFiles(page, files, figures) {
+  const passes = Math.ceil(FETCHES / files.paths.length);
+  const { ms, bytes } = await page.evaluate(assetRunScript(files.paths, passes),
+    { timeout: RUN_TIMEOUT_MS });
+  if (bytes !== passes * files.bytes) {
+    throw new Error(`the page got ${bytes} bytes of the client, not ${passes * files.bytes}`);
+  }
+  figures.assets = ms / passes;
+}
+
+// One launch of `exe`; with `warmUp` only until its page has loaded.
+async function measure(session, exe, files, { warmUp = false } = {}) {
   const spawnedAt = Date.now();
   const child = await session.launch({ exe, name: `${exe}-bench` });
+  let page;
   try {
-    const page = await connectPage(child.inspectorPort, 'document.readyState', 'complete', { timeout: 30000 });
-    const loadEnd = await page.evaluate(
-      "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd");
-    page.close();
+    page = await connectPage(child.inspectorPort, APP_PAGE_PROBE, true, { timeout: 30000 });
+    const marks = await page.waitUntil(LOAD_MILESTONES, { timeout: 30000 });
+    if (warmUp) return null;
+    const figures = {
+      startup_load: marks.loadEnd - spawnedAt,
+      startup_paint: marks.firstPaint - spawnedAt,
+      cpu_load: treeCpuMs(child.pid),
+    };
     await delay(SETTLE_MS);
-    return { startupMs: loadEnd - spawnedAt, pssKiB: treePssKiB(child.pid) };
+    const atLoad = treeMemoryKiB(child.pid);
+    figures.pss_load = mib(atLoad.pss);
+    figures.uss_load = mib(atLoad.uss);
+
+    await pageCalls(page, child.pid, figures);
+    await fetchFiles(page, files, figures);
+    await delay(SETTLE_MS);
+    const afterCalls = treeMemoryKiB(child.pid);
+    figures.pss_calls = mib(afterCalls.pss);
+    figures.uss_calls = mib(afterCalls.uss);
+    return figures;
+  } catch (error) {
+    error.message += `\n${exe}'s errors:\n${child.stderr}`;
+    throw error;
   } finally {
+    page?.close();
+    // Its web and network processes go with it, and not into the next launch.
+    const helpers = treePids(child.pid).filter((p) => p !== child.pid);
     await child.stop();
+    await endPids(helpers);
   }
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
+const files = clientFiles();
+const loadBefore = os.loadavg();
 const session = new Session('bench');
 await session.open();
 const runs = { baseline: [], shell: [] };
 try {
+  // Unrecorded: the first launch of either would pay for reading the
+  // libraries from disk.
+  for (const exe of Object.values(PROGRAMS)) await measure(session, exe, files, { warmUp: true });
   for (let round = 0; round < ROUNDS; round++) {
-    // Alternate, so that drift on the machine falls on both alike.
-    runs.baseline.push(await measure(session, 'web_view_baseline'));
-    runs.shell.push(await measure(session, 'larkspin'));
+    const order = round % 2 ? ['shell', 'baseline'] : ['baseline', 'shell'];
+    for (const name of order) runs[name].push(await measure(session, PROGRAMS[name], files));
+    process.stderr.write(`round ${round + 1} of ${ROUNDS} done\n`);
   }
 } finally {
   await session.close();
 }
+const loadAfter = os.loadavg();
 
-const summary = {};
-for (const [name, list] of Object.entries(runs)) {
-  summary[name] = {
-    startupMs: median(list.map((r) => r.startupMs)),
-    pssMiB: median(list.map((r) => r.pssKiB)) / 1024,
-  };
-}
-summary.ratio = {
-  startup: summary.shell.startupMs / summary.baseline.startupMs,
-  memory: summary.shell.pssMiB / summary.baseline.pssMiB,
-};
-
+const summary = summarise(runs);
+const machine = { cpus: os.cpus().length, loadavg: { before: loadBefore, after: loadAfter } };
 const outDir = path.join(buildDir(), 'bench');
 fs.mkdirSync(outDir, { recursive: true });
-fs.writeFileSync(path.join(outDir, 'results.json'), JSON.stringify({ rounds: ROUNDS, runs, summary }, null, 2));
+fs.writeFileSync(path.join(outDir, 'results.json'), JSON.stringify({
+  rounds: ROUNDS, order: 'alternating, baseline first in round 1', command: CHEAP_COMMAND,
+  machine, files, runs, summary,
+}, null, 2));
 
-const f = (x, d = 1) => x.toFixed(d);
-console.log(`rounds: ${ROUNDS} (medians)`);
-console.log(`                 start-up to load   memory (PSS, process tree)`);
-console.log(`bare web view    ${f(summary.baseline.startupMs, 0).padStart(8)} ms       ${f(summary.baseline.pssMiB).padStart(8)} MiB`);
-console.log(`shell            ${f(summary.shell.startupMs, 0).padStart(8)} ms       ${f(summary.shell.pssMiB).padStart(8)} MiB`);
-console.log(`shell / bare     ${f(summary.ratio.startup, 2).padStart(8)}          ${f(summary.ratio.memory, 2).padStart(8)}`);
+const load = (l) => l.map((x) => x.toFixed(1)).join(' ');
+console.log(formatTable(summary, [
+  `rounds: ${ROUNDS}, order alternating; command ${CHEAP_COMMAND}; ` +
+    `${files.paths.length} client files, ${files.bytes} bytes`,
+  `load average ${load(loadBefore)} before, ${load(loadAfter)} after, on ${machine.cpus} CPUs`,
+]));
+console.log(`\nresults: ${path.join(outDir, 'results.json')}`);
