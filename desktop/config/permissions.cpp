@@ -1,7 +1,5 @@
 #include "config/permissions.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +9,6 @@ namespace larkspin::config {
 namespace {
 
 using platform::CommandGrant;
-using platform::LabelPattern;
 
 // Each row is one permission set or single permission of the grant, with the
 // commands it allows. A command listed by two rows gets two grants, as
@@ -53,8 +50,9 @@ constexpr std::string_view kWindowDefault[] = {"activity_name", "available_monit
     "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"};
 // The window default set changes no window but for maximising; these are the
 // changes pages get besides. is_fullscreen repeats its own single permission.
+// The quick-capture window has no frame: its page moves it by its form.
 constexpr std::string_view kWindowSingle[] = {"close", "hide", "is_fullscreen", "set_badge_count",
-    "set_focus", "set_fullscreen", "show", "unminimize"};
+    "set_focus", "set_fullscreen", "show", "start_dragging", "unminimize"};
 // clang-format on
 
 struct GrantRow {
@@ -85,21 +83,12 @@ constexpr std::string_view kWindowLabels[] = {"main", "quick"};
 
 constexpr std::string_view kOpenerAllowedUrls[] = {"mailto:*", "tel:*", "http://*", "https://*"};
 
-LabelPattern fixed_pattern(std::string_view text) {
-  auto parsed = LabelPattern::parse(text);
-  if (!parsed) {
-    std::fprintf(stderr, "%s\n", parsed.error().c_str());
-    std::abort();
-  }
-  return std::move(parsed).value();
-}
-
 }  // namespace
 
 platform::WindowPermissions window_permissions() {
   CommandGrant grant;
   grant.origin = platform::OriginPattern::local();
-  for (std::string_view label : kWindowLabels) grant.window_labels.push_back(fixed_pattern(label));
+  for (std::string_view label : kWindowLabels) grant.window_labels.emplace_back(std::string(label));
 
   platform::WindowPermissions table;
   for (const GrantRow& row : kGranted) {

@@ -76,6 +76,10 @@ Result<std::filesystem::path> App::app_config_dir() const {
 
 Status App::add_plugin(Plugin plugin) const { return core_->add_plugin(std::move(plugin)); }
 
+SecretStore& App::secrets() const { return core_->backend().secrets(); }
+
+void App::run_blocking(std::function<void()> job) const { core_->run_blocking(std::move(job)); }
+
 void App::exit(int code) const { core_->backend().request_exit(code); }
 
 int App::run(std::function<void(const App&, RunEvent&)> on_run_event) {
@@ -103,11 +107,23 @@ Invoke::Invoke(Invoke&& other) noexcept
       window_label_(std::move(other.window_label_)),
       webview_label_(std::move(other.webview_label_)),
       origin_(std::move(other.origin_)),
+      grants_(std::move(other.grants_)),
       reply_(std::exchange(other.reply_, nullptr)) {}
 
 Invoke::~Invoke() {
   // A command that forgot to answer must not leave the page's promise hanging.
   if (reply_) reject("command " + command_ + " did not answer");
+}
+
+Result<const json::Value*> Invoke::unique_arg(std::string_view key) const {
+  const json::Value* found = nullptr;
+  if (has_bytes_payload() || !std::get<json::Value>(args_).is_object()) return found;
+  for (const auto& [name, value] : std::get<json::Value>(args_).as_object()) {
+    if (name != key) continue;
+    if (found) return json::detail::field_error("duplicate field", key);
+    found = &value;
+  }
+  return found;
 }
 
 void Invoke::resolve(const json::Value& value) { resolve_json(json::write(value)); }

@@ -54,6 +54,7 @@ void Core::handle_page_call(Invoke call) {
     call.reject(access.error);
     return;
   }
+  call.grants_ = std::move(access.grants);
 
   const std::string& command = call.command();
   if (!command.starts_with(kPluginPrefix)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "global_shortcut.hpp"
+#include "gtk/secrets.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -79,6 +80,7 @@ class GtkBackend final : public Backend {
   Status open_url(std::string_view url) override;
   Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  SecretStore& secrets() override { return secrets_; }
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
@@ -118,6 +120,7 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   std::optional<int> exit_code_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  SecretServiceStore secrets_;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;

@@ -294,25 +294,34 @@ void MockBackend::fail_window_ops(bool fail) {
 
 Reply MockBackend::simulate_page_call(std::string label, std::string command, json::Value args,
                                       PageOrigin origin) {
-  Reply reply;
-  bool answered = false;
-  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(args), label, label,
-                                 std::move(origin), [&](bool ok, std::string body) {
-                                   answered = true;
-                                   reply = {ok, std::move(body)};
-                                 }));
-  if (!answered) reply = {false, "<no answer>"};
-  return reply;
+  return page_call(std::move(label), std::move(command), std::move(args), std::move(origin));
 }
 
 Reply MockBackend::simulate_page_call_bytes(std::string label, std::string command,
                                             std::vector<std::uint8_t> bytes, PageOrigin origin) {
-  Reply reply;
-  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(bytes), label, label,
-                                 std::move(origin), [&](bool ok, std::string body) {
-                                   reply = {ok, std::move(body)};
+  return page_call(std::move(label), std::move(command), std::move(bytes), std::move(origin));
+}
+
+Reply MockBackend::page_call(std::string label, std::string command,
+                             std::variant<json::Value, Invoke::Bytes> args, PageOrigin origin) {
+  // A command may answer later, from the platform's worker.
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<Reply> reply;
+  };
+  auto pending = std::make_shared<Pending>();
+  core_->handle_page_call(Invoke(core_->app(), std::move(command), std::move(args), label, label,
+                                 std::move(origin), [pending](bool ok, std::string body) {
+                                   {
+                                     std::lock_guard lock(pending->mutex);
+                                     pending->reply = Reply{ok, std::move(body)};
+                                   }
+                                   pending->answered.notify_all();
                                  }));
-  return reply;
+  std::unique_lock lock(pending->mutex);
+  pending->answered.wait_for(lock, std::chrono::seconds(10), [&] { return pending->reply.has_value(); });
+  return pending->reply.value_or(Reply{false, "<no answer>"});
 }
 
 bool MockBackend::simulate_close(const std::string& label) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mock/mock_secrets.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -66,6 +67,7 @@ class MockBackend : public Backend {
   Status open_url(std::string_view url) override;
   Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  MockSecrets& secrets() override { return secrets_; }
 
   // --- what tests set up -----------------------------------------------------
   void add_tray(std::string id);
@@ -76,7 +78,8 @@ class MockBackend : public Backend {
   void fail_window_ops(bool fail);
 
   // --- what a user or the desktop does --------------------------------------
-  // A page in window `label` calls `command`; returns the answer.
+  // A page in window `label` calls `command`; returns the answer, waiting for
+  // it when the command answers from another thread.
   Reply simulate_page_call(std::string label, std::string command, json::Value args,
                            PageOrigin origin);
   Reply simulate_page_call_bytes(std::string label, std::string command,
@@ -106,6 +109,8 @@ class MockBackend : public Backend {
 
  private:
   void record(std::string call);
+  Reply page_call(std::string label, std::string command,
+                  std::variant<json::Value, Invoke::Bytes> args, PageOrigin origin);
 
   Core* core_ = nullptr;
   std::mutex mutex_;
@@ -123,6 +128,7 @@ class MockBackend : public Backend {
   std::optional<int> exit_code_;
   bool restarted_ = false;
   bool fail_ops_ = false;
+  MockSecrets secrets_;
 };
 
 }  // namespace platform::mock

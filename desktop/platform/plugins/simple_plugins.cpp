@@ -117,10 +117,8 @@ Plugin opener() {
   p.commands["open_url"] = [](Invoke& call) {
     auto url = call.arg_as<std::string>("url");
     if (!url) return call.reject(url.error());
-    const WindowPermissions& table = call.app().config().window_permissions;
-    auto grants = check_command_access(table, call.command(), call.window_label(),
-                                       call.webview_label(), call.origin());
-    ScopeRules scope = command_scope(table, call.command(), grants);
+    ScopeRules scope =
+        command_scope(call.app().config().window_permissions, call.command(), call.grants());
     if (Status s = check_open_url(scope, *url); !s) return call.reject(s.error());
     Status s = call.app().core().backend().open_url(*url);
     if (s) call.resolve(nullptr);

@@ -13,9 +13,7 @@ ServerConfig current_server_config() {
 std::string current_server_url() { return current_server_config().url; }
 
 std::string serialize_server_config(const ServerConfig& config) {
-  return json::write(json::Object{{"url", config.url},
-                                  {"switchable", config.switchable},
-                                  {"defaultUrl", config.defaultUrl}});
+  return json::encode(config);
 }
 
 std::string server_init_script(const ServerConfig& config) {

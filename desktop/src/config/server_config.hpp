@@ -3,6 +3,9 @@
 // value worked out from the build setting.
 
 #include <string>
+#include <tuple>
+
+#include "platform/json.hpp"
 
 namespace larkspin {
 
@@ -26,3 +29,12 @@ std::string serialize_server_config(const ServerConfig& config);
 std::string server_init_script(const ServerConfig& config);
 
 }  // namespace larkspin
+
+// The JSON form: the field names are the keys, in declaration order.
+template <>
+struct platform::json::Fields<larkspin::ServerConfig> {
+  static constexpr std::string_view name = "ServerConfig";
+  static constexpr auto list = std::tuple{field("url", &larkspin::ServerConfig::url),
+                                          field("switchable", &larkspin::ServerConfig::switchable),
+                                          field("defaultUrl", &larkspin::ServerConfig::defaultUrl)};
+};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +26,13 @@ const WindowPermissions& shell_table() {
   return table;
 }
 
-std::string plugin_of(const std::string& key) {
-  const auto start = key.find(':') + 1;
-  return key.substr(start, key.find('|') - start);
-}
-
-LabelPattern pattern(std::string_view text) { return LabelPattern::parse(text).value(); }
+LabelPattern pattern(std::string_view text) { return LabelPattern(std::string(text)); }
 
 json::Value url_rule(std::string_view url) {
   return json::Value(json::Object{{"url", json::Value(url)}});
 }
 
-TEST(LabelPattern, MatchesShellWildcards) {
+TEST(LabelPattern, OnlyStarIsAWildcard) {
   struct Case {
     const char* pattern;
     const char* label;
@@ -59,45 +54,14 @@ TEST(LabelPattern, MatchesShellWildcards) {
       {"a*b", "abc", false},
       {"*a*b", "xaxxbab", true},
       {"a**b", "axb", true},
-      {"m?in", "main", true},
-      {"m?in", "min", false},
-      {"?", "é", true},
-      {"??", "é", false},
-      {"[mq]*", "quick", true},
-      {"[mq]*", "other", false},
-      {"[!m]*", "main", false},
-      {"[!m]*", "quick", true},
-      {"[a-c]x", "bx", true},
-      {"[a-c]x", "dx", false},
-      {"[]]", "]", true},
-      {"[!]]", "a", true},
-      {"[!]]", "]", false},
-      {"[a-]", "-", true},
-      {"[*]", "*", true},
-      {"[*]", "a", false},
-      {"[?]", "?", true},
-      {"win-[0-9]", "win-7", true},
-      {"[é]", "é", true},
-      {"[a-z]", "é", false},
-      {"?", "\xff", true},
-      {"\xff", "\xff", true},
-      {"?", "\xc3", true},
-      {"?", "é\xff", false},
+      {"m?in", "main", false},
+      {"m?in", "m?in", true},
+      {"[mq]*", "quick", false},
+      {"é*", "équipe", true},
   };
-  for (const Case& c : cases) {
-    auto parsed = LabelPattern::parse(c.pattern);
-    ASSERT_TRUE(parsed.ok()) << c.pattern << ": " << parsed.error();
-    EXPECT_EQ(parsed->matches(c.label), c.matches) << c.pattern << " vs " << c.label;
-    EXPECT_EQ(parsed->text(), c.pattern);
-  }
-}
-
-TEST(LabelPattern, RefusesMalformedSets) {
-  for (const char* text : {"[", "[abc", "[!", "[]", "[!]", "main[", "[z-a]"}) {
-    auto parsed = LabelPattern::parse(text);
-    ASSERT_FALSE(parsed.ok()) << text;
-    EXPECT_NE(parsed.error().find(text), std::string::npos) << parsed.error();
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(LabelPattern(c.pattern).matches(c.label), c.matches)
+        << c.pattern << " vs " << c.label;
 }
 
 TEST(UrlPattern, OnlyStarIsAWildcard) {
@@ -129,46 +93,61 @@ TEST(UrlPattern, OnlyStarIsAWildcard) {
         << c.pattern << " vs " << c.url;
 }
 
-TEST(ShellPermissions, TableHoldsTheResolvedGrant) {
-  const WindowPermissions& table = shell_table();
+std::string join(const std::vector<LabelPattern>& patterns) {
+  std::string out;
+  for (const LabelPattern& p : patterns) out += (out.empty() ? "" : ",") + p.text();
+  return out.empty() ? "-" : out;
+}
 
-  std::size_t grants = 0;
-  std::map<std::string, std::pair<int, int>> per_plugin;  // commands, grants
-  for (const auto& [key, list] : table.allowed) {
-    EXPECT_TRUE(key.starts_with("plugin:")) << key;
-    EXPECT_FALSE(list.empty()) << key;
-    grants += list.size();
-    per_plugin[plugin_of(key)].first += 1;
-    per_plugin[plugin_of(key)].second += static_cast<int>(list.size());
-    for (const CommandGrant& grant : list) {
-      EXPECT_EQ(grant.origin.kind, OriginKind::Local) << key;
-      ASSERT_EQ(grant.window_labels.size(), 2u) << key;
-      EXPECT_EQ(grant.window_labels[0].text(), "main") << key;
-      EXPECT_EQ(grant.window_labels[1].text(), "quick") << key;
-      EXPECT_TRUE(grant.webview_labels.empty()) << key;
-      EXPECT_FALSE(grant.scope_key.has_value()) << key;
+// The table in the fixture's words: one line per grant, then one per scope rule.
+std::vector<std::string> describe(const WindowPermissions& table) {
+  std::vector<std::string> lines;
+  for (const auto& [name, grants] :
+       {std::pair{"allowed", &table.allowed}, std::pair{"denied", &table.denied}}) {
+    for (const auto& [key, list] : *grants) {
+      for (const CommandGrant& grant : list) {
+        const std::string origin = grant.origin.kind == OriginKind::Local
+                                       ? "local"
+                                       : "remote:" + grant.origin.url_pattern;
+        lines.push_back(std::string(name) + " " + key + " " + origin + " " +
+                        join(grant.window_labels) + " " + join(grant.webview_labels) + " " +
+                        (grant.scope_key ? std::to_string(*grant.scope_key) : "-"));
+      }
     }
   }
-  EXPECT_EQ(table.allowed.size(), 125u);
-  EXPECT_EQ(grants, 126u);
-
-  const std::map<std::string, std::pair<int, int>> expected = {
-      {"app", {8, 8}},     {"deep-link", {1, 1}},      {"event", {4, 4}},  {"image", {5, 5}},
-      {"menu", {22, 22}},  {"notification", {17, 17}}, {"opener", {2, 2}}, {"path", {8, 8}},
-      {"process", {1, 1}}, {"resources", {1, 1}},      {"tray", {12, 12}}, {"updater", {4, 4}},
-      {"webview", {5, 5}}, {"window", {35, 36}},
+  auto rules = [&](const std::string& head, const ScopeRules& scope) {
+    for (const auto& rule : scope.allow) lines.push_back(head + " allow " + json::write(rule));
+    for (const auto& rule : scope.deny) lines.push_back(head + " deny " + json::write(rule));
   };
-  EXPECT_EQ(per_plugin, expected);
+  for (const auto& [key, scope] : table.command_scopes)
+    rules("command-scope " + std::to_string(key), scope);
+  for (const auto& [plugin, scope] : table.plugin_scopes) rules("plugin-scope " + plugin, scope);
+  return lines;
+}
 
-  std::vector<std::string> keys;
-  for (const auto& entry : table.allowed) keys.push_back(entry.first);
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  EXPECT_EQ(keys.front(), "plugin:app|bundle_type");
-  EXPECT_EQ(keys.back(), "plugin:window|unminimize");
-  EXPECT_TRUE(table.allowed.contains("plugin:app|platform_version"));
+std::vector<std::string> fixture_lines(const char* name) {
+  std::ifstream in(std::string(LARKSPIN_SOURCE_DIR) + "/desktop/tests/unit/fixtures/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && !line.starts_with('#')) lines.push_back(line);
+  return lines;
+}
 
-  EXPECT_TRUE(table.denied.empty());
-  EXPECT_TRUE(table.command_scopes.empty());
+// A misspelt, missing or extra command, a wrong label or origin, a stray scope:
+// any difference from the grant as written out shows here, line by line.
+TEST(ShellPermissions, TableIsTheGrantWrittenOut) {
+  const std::vector<std::string> expected = fixture_lines("window_permissions.txt");
+  ASSERT_EQ(expected.size(), 131u) << "the fixture could not be read";
+  const std::vector<std::string> actual = describe(shell_table());
+  auto times = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  for (const auto& line : expected)
+    EXPECT_EQ(times(actual, line), times(expected, line)) << "missing or repeated: " << line;
+  for (const auto& line : actual)
+    EXPECT_NE(times(expected, line), 0) << "not in the grant: " << line;
+  EXPECT_EQ(actual, expected) << "same lines, other order";
+  EXPECT_EQ(shell_table().allowed.size(), 126u);
 }
 
 TEST(ShellPermissions, IsFullscreenHasTwoIdenticalGrants) {
@@ -213,7 +192,8 @@ TEST(ShellPermissions, DecidesPageInvocations) {
       {"plugin:window|internal_toggle_maximize", "main", local, kAllowed},
       {"plugin:window|set_title", "main", local, kRefused},
       {"plugin:window|set_size", "main", local, kRefused},
-      {"plugin:window|start_dragging", "quick", local, kRefused},
+      {"plugin:window|start_dragging", "quick", local, kAllowed},
+      {"plugin:window|start_dragging", "main", local, kAllowed},
       {"plugin:webview|set_webview_zoom", "main", local, kRefused},
       {"plugin:app|exit", "main", local, kRefused},
       {"plugin:process|restart", "main", local, kAllowed},
@@ -361,7 +341,7 @@ WindowPermissions demo_table() {
   CommandGrant local_main{platform::OriginPattern::local(), {pattern("main")}, {}, 7};
   CommandGrant remote_any{
       platform::OriginPattern::remote("https://ok.example/*"), {pattern("*")}, {}, std::nullopt};
-  CommandGrant panel_only{platform::OriginPattern::local(), {}, {pattern("panel-?")}, std::nullopt};
+  CommandGrant panel_only{platform::OriginPattern::local(), {}, {pattern("panel-*")}, std::nullopt};
   CommandGrant denied_local{
       platform::OriginPattern::local(), {pattern("nowhere")}, {}, std::nullopt};
 
@@ -396,7 +376,8 @@ TEST(Permissions, DeniedGrantsAndLabelsDecide) {
       {"plugin:demo|open", "main", "main", PageOrigin::remote("https://ok.example/page"), kRefused},
       {"plugin:demo|stop", "main", "main", PageOrigin::local(), kAllowed},
       {"plugin:demo|stop", "side", "panel-1", PageOrigin::local(), kAllowed},
-      {"plugin:demo|stop", "side", "panel-10", PageOrigin::local(), kRefused},
+      {"plugin:demo|stop", "side", "panel-", PageOrigin::local(), kAllowed},
+      {"plugin:demo|stop", "side", "panel", PageOrigin::local(), kRefused},
       {"plugin:demo|stop", "side", "side", PageOrigin::local(), kRefused},
       {"plugin:demo|stop", "main", "main", PageOrigin::remote("https://ok.example/"), kRefused},
   };

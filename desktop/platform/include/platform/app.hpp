@@ -24,6 +24,7 @@ namespace platform {
 class Core;
 struct Plugin;
 class App;
+class SecretStore;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
 inline constexpr int kRestartExitCode = 2147483647;
@@ -147,6 +148,13 @@ class App {
   Result<std::filesystem::path> app_config_dir() const;
   // Adds a plug-in to the running application (main thread); runs its setup.
   Status add_plugin(Plugin plugin) const;
+  // The desktop's secret store; its calls block (see SecretStore).
+  SecretStore& secrets() const;
+  // Runs `job` away from the event loop, on the platform's worker for calls
+  // that may block, such as the keyring waiting for the user to answer its
+  // unlock prompt. Jobs run one at a time in the order given, so calls a page
+  // makes in a row keep their order.
+  void run_blocking(std::function<void()> job) const;
   // Asks the loop to end with `code`; the exit request carries the code.
   void exit(int code) const;
   void restart() const { exit(kRestartExitCode); }
@@ -184,12 +192,16 @@ class Invoke {
     return has_bytes_payload() ? nullptr : std::get<json::Value>(args_).find(key);
   }
   // The named argument read as a T, or the page's "invalid args" text naming
-  // the key and the command. An optional T may be absent.
+  // the key and the command. An optional T may be absent. A key sent twice is
+  // refused: readers of the same text disagree on which member counts.
   template <class T>
   Result<T> arg_as(std::string_view key) const;
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   const PageOrigin& origin() const { return origin_; }
+  // The grants through which the access decision let this call run (none for
+  // the calls it exempts), for a command that honours scopes.
+  const std::vector<const CommandGrant*>& grants() const { return grants_; }
   bool answered() const { return !reply_; }
 
   void resolve(const json::Value& value);
@@ -197,13 +209,19 @@ class Invoke {
   void reject(std::string error_text);
 
  private:
+  // The one member named `key`: null when absent, an error when repeated.
+  Result<const json::Value*> unique_arg(std::string_view key) const;
+
   App app_;
   std::string command_;
   std::variant<json::Value, Bytes> args_;
   std::string window_label_;
   std::string webview_label_;
   PageOrigin origin_;
+  std::vector<const CommandGrant*> grants_;
   Reply reply_;
+
+  friend class Core;
 };
 
 enum class ShortcutState { Pressed, Released };
@@ -231,12 +249,13 @@ Result<T> Invoke::arg_as(std::string_view key) const {
   if (has_bytes_payload())
     return error(prefix + "command " + command_ + " expected a value for key " + std::string(key) +
                  " but the IPC call used a bytes payload");
-  const json::Value* value = arg(key);
-  if (!value) {
+  auto value = unique_arg(key);
+  if (!value) return error(prefix + value.error());
+  if (!*value) {
     if constexpr (json::detail::is_optional<T>) return T{};
     return error(prefix + "command " + command_ + " missing required key " + std::string(key));
   }
-  auto decoded = json::decode<T>(*value);
+  auto decoded = json::decode<T>(**value);
   if (!decoded) return error(prefix + decoded.error());
   return decoded;
 }

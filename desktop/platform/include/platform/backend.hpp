@@ -14,6 +14,7 @@
 #include "platform/accelerator.hpp"
 #include "platform/app.hpp"
 #include "platform/result.hpp"
+#include "platform/secrets.hpp"
 
 namespace platform {
 
@@ -87,6 +88,7 @@ class Backend {
   // Hands an address to the desktop's default handler.
   virtual Status open_url(std::string_view url) = 0;
   virtual Status notify(std::string_view title, std::string_view body) = 0;
+  virtual SecretStore& secrets() = 0;
   // Grabs the key combination system-wide; its presses and releases go to
   // core.global_shortcut(text, …). Fails when another client holds it.
   virtual Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/app.hpp"
 #include "platform/backend.hpp"
+#include "platform/serial_worker.hpp"
 
 namespace platform {
 
@@ -59,6 +60,7 @@ class Core : public std::enable_shared_from_this<Core> {
   bool has_shortcut_handler() const;
   // Called by backends with the text the shortcut was registered under.
   void global_shortcut(const std::string& text, ShortcutState state);
+  void run_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload);
   Status emit_all(std::string_view event, const json::Value& payload);
   Result<std::uint32_t> listen(std::string webview_label, std::string event,
@@ -88,6 +90,8 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<Listener> listeners_;
   std::uint32_t next_listener_id_ = 1;
   bool exited_ = false;
+  // Last, so that it ends, and its pending jobs with it, before the rest goes.
+  SerialWorker blocking_;
 };
 
 // Event names are made of letters, digits and "-", "/", ":", "_".

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json.hpp"
@@ -21,36 +22,20 @@ namespace platform {
 // is open to every page.
 inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__platform|fetch_channel_data";
 
-// A shell-style wildcard over a window or web-view label: `*` any run, `?` one
-// character, `[...]` one character of a set (ranges `a-z`, `!` first negates,
-// `]` first is literal). Matched case-sensitively against the whole label.
+// A window or web-view label pattern: `*` stands for any run of characters and
+// every other character for itself, matched case-sensitively against the whole
+// label. The labels the shell grants are plain names, so nothing more is needed.
 class LabelPattern {
  public:
-  static Result<LabelPattern> parse(std::string_view text);
+  explicit LabelPattern(std::string text) : text_(std::move(text)) {}
 
   bool matches(std::string_view label) const;
   const std::string& text() const { return text_; }
 
-  friend bool operator==(const LabelPattern& a, const LabelPattern& b) {
-    return a.text_ == b.text_;
-  }
+  friend bool operator==(const LabelPattern&, const LabelPattern&) = default;
 
  private:
-  struct Range {
-    char32_t first;
-    char32_t last;
-  };
-  struct Token {
-    enum class Kind { Literal, AnyChar, AnyRun, Set };
-    Kind kind;
-    char32_t ch = 0;
-    bool negated = false;
-    std::vector<Range> ranges;
-  };
-  static bool token_matches(const Token& token, char32_t c);
-
   std::string text_;
-  std::vector<Token> tokens_;
 };
 
 // Whole-text, case-sensitive match where `*` stands for any run of characters,
