@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "config/server_config.hpp"
+#include "lib/keychain.hpp"
 #include "lib/server_address.hpp"
 
 namespace larkspin {
@@ -44,6 +45,29 @@ TokenFate token_fate(std::string_view saved_url) {
   if (normalized && *normalized == default_server_url) return TokenFate::Stays;
   if (normalized && !normalized->empty() && is_legacy_server_url(*normalized)) return TokenFate::Moves;
   return TokenFate::Dropped;
+}
+
+void migrate_legacy_server(const platform::App& app) {
+  const std::optional<std::string> saved = take_saved_server_url(app);
+  if (!saved) return;
+  // The entries are addressed by the text exactly as the earlier version
+  // stored it: that is the account its client wrote the token under. Results
+  // are not examined: a failed read counts as no token, and the user signs in
+  // again at worst.
+  switch (token_fate(*saved)) {
+    case TokenFate::Stays:
+      return;
+    case TokenFate::Moves: {
+      auto token = keychain_get(app, *saved, kRefreshTokenKey);
+      if (token && *token) (void)keychain_set(app, default_server_url, kRefreshTokenKey, **token);
+      (void)keychain_delete(app, *saved, kRefreshTokenKey);
+      return;
+    }
+    case TokenFate::Dropped:
+      (void)keychain_delete(app, *saved, kRefreshTokenKey);
+      (void)keychain_delete(app, default_server_url, kRefreshTokenKey);
+      return;
+  }
 }
 
 }  // namespace larkspin

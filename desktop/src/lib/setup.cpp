@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/legacy_server.hpp"
 #include "lib/windows.hpp"
 #include "platform/plugins.hpp"
 
@@ -23,6 +24,8 @@ void register_quick_capture_shortcut(const platform::App& app) {
 }  // namespace
 
 platform::Status setup_app(const platform::App& app) {
+  // Before any window exists, so no page ever sees a token about to move.
+  migrate_legacy_server(app);
   if (auto s = app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)); !s)
     return s;
   register_quick_capture_shortcut(app);

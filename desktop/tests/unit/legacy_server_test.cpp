@@ -126,5 +126,81 @@ TEST_F(SavedServerFile, AFolderOfThatNameIsNoRecordAndStays) {
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
+// The order of the keychain operations, by what the file holds. Outcomes on a
+// real keyring are the end-to-end tests' part.
+class Migration : public SavedServerFile {
+ protected:
+  void store(const std::string& account, const std::string& value) {
+    auto entry = platform::SecretEntry::make("com.kestrelux.larkspin", account, "test");
+    ASSERT_TRUE(entry.ok() && mock->secrets().set(*entry, value).ok());
+  }
+  std::map<std::string, std::string> tokens() {
+    std::map<std::string, std::string> out;
+    for (const auto& [address, stored] : mock->secrets().entries()) out[address.second] = stored.value;
+    return out;
+  }
+};
+
+TEST_F(Migration, KeychainOperationsInOrder) {
+  const std::string key = kRefreshTokenKey;
+  const std::string def = default_server_url;
+  const std::string legacy = "https://" + split_host_list(legacy_server_hosts).at(0);
+  struct Case {
+    std::string server_url;
+    std::map<std::string, std::string> before, after;  // by account
+    std::vector<std::string> operations;
+  };
+  const Case cases[] = {
+      {def + "/", {{key + "@" + def, "d"}}, {{key + "@" + def, "d"}}, {}},
+      {legacy + "/",
+       {{key + "@" + legacy + "/", "old"}, {key + "@" + def, "d"}},
+       {{key + "@" + def, "old"}},
+       {"get " + key + "@" + legacy + "/", "set " + key + "@" + def, "remove " + key + "@" + legacy + "/"}},
+      {legacy, {{key + "@" + def, "d"}}, {{key + "@" + def, "d"}},
+       {"get " + key + "@" + legacy, "remove " + key + "@" + legacy}},
+      {"https://other.example",
+       {{key + "@https://other.example", "o"}, {key + "@" + def, "d"}},
+       {},
+       {"remove " + key + "@https://other.example", "remove " + key + "@" + def}},
+      {"", {{key, "k"}, {key + "@" + def, "d"}}, {}, {"remove " + key, "remove " + key + "@" + def}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("server_url: " + c.server_url);
+    for (const auto& [account, _] : tokens()) {
+      auto entry = platform::SecretEntry::make("com.kestrelux.larkspin", account, "test");
+      ASSERT_TRUE(entry.ok() && mock->secrets().remove(*entry).ok());
+    }
+    for (const auto& [account, value] : c.before) store(account, value);
+    const std::size_t before = mock->secrets().log().size();
+    write(platform::json::encode(SavedServer{c.server_url}));
+    migrate_legacy_server(*app);
+    const auto log = mock->secrets().log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(before), log.end()),
+              c.operations);
+    EXPECT_EQ(tokens(), c.after);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+  }
+}
+
+TEST_F(Migration, NoRecordLeavesTheKeychainAlone) {
+  for (const char* text : {"", "{}", R"({"server_url":null})", R"({"server_url":7})", "[1,2]"}) {
+    write(text);
+    migrate_legacy_server(*app);
+    EXPECT_FALSE(std::filesystem::exists(file())) << text;
+  }
+  migrate_legacy_server(*app);  // and no file at all
+  EXPECT_EQ(mock->secrets().operations(), 0u);
+}
+
+TEST_F(Migration, AnUnusableKeychainIsAbsorbed) {
+  mock->secrets().fail_with("Couldn't access platform secure storage: no keyring");
+  write(platform::json::encode(SavedServer{"https://" + split_host_list(legacy_server_hosts).at(0)}));
+  migrate_legacy_server(*app);
+  // The read failed, so nothing was written; the delete was still tried.
+  EXPECT_EQ(mock->secrets().log().size(), 2u);
+  EXPECT_EQ(mock->secrets().log().back().rfind("remove ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
 }  // namespace
 }  // namespace larkspin
