@@ -9,6 +9,8 @@ LARKSPIN_PACKAGES=(
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
   imagemagick
+  # The tests' tray host and their reader of the menu bar, over D-Bus and AT-SPI.
+  python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
 )
 
 larkspin_install() {

@@ -57,12 +57,15 @@ Result<std::string> parse_key(std::string_view token) {
   for (const auto& [alias, canonical] : kNamedKeys)
     if (name == alias) return std::string(canonical);
   if (name.size() >= 2 && name[0] == 'f') {
+    constexpr int kLastFunctionKey = 24;
     int n = 0;
     for (char c : name.substr(1)) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return error("unknown key `" + std::string(token) + "`");
+      // Past the last function key the number can only grow: stop before it overflows.
+      if (!std::isdigit(static_cast<unsigned char>(c)) || n > kLastFunctionKey)
+        return error("unknown key `" + std::string(token) + "`");
       n = n * 10 + (c - '0');
     }
-    if (n >= 1 && n <= 24 && name[1] != '0') return "F" + std::to_string(n);
+    if (n >= 1 && n <= kLastFunctionKey && name[1] != '0') return "F" + std::to_string(n);
   }
   return error("unknown key `" + std::string(token) + "`");
 }

@@ -39,13 +39,6 @@ Status Window::set_badge_count(std::optional<std::int64_t> count) const {
   return core_->backend().set_badge_count(label_, count);
 }
 
-Status TrayIcon::set_title(std::optional<std::string> title) const {
-  return core_->backend().tray_set_title(id_, std::move(title));
-}
-Status TrayIcon::set_tooltip(std::string tooltip) const {
-  return core_->backend().tray_set_tooltip(id_, std::move(tooltip));
-}
-
 const ShellConfig& App::config() const { return core_->config(); }
 
 std::optional<Window> App::get_window(std::string_view label) const {
@@ -61,11 +54,6 @@ Status App::create_window(const WindowOptions& options) const {
 Status App::emit_to(std::string_view target, std::string_view event,
                     const json::Value& payload) const {
   return core_->emit_to(target, event, payload);
-}
-
-std::optional<TrayIcon> App::tray_by_id(std::string_view id) const {
-  if (!core_->backend().tray_exists(id)) return std::nullopt;
-  return TrayIcon(core_, std::string(id));
 }
 
 Result<std::filesystem::path> App::app_config_dir() const {

@@ -55,7 +55,10 @@ struct MainCall {
 
 }  // namespace
 
-GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()), argv_(process_command_line()) {}
+GtkBackend::GtkBackend()
+    : main_thread_(std::this_thread::get_id()),
+      argv_(process_command_line()),
+      menus_(std::make_unique<GtkMenus>(*this)) {}
 
 GtkBackend::~GtkBackend() {
   if (context_) g_object_unref(context_);
@@ -142,6 +145,7 @@ int GtkBackend::run() {
 
   g_source_remove(term);
   g_source_remove(interrupt);
+  menus_->shutdown();
   {
     std::lock_guard lock(main_calls_mutex_);
     loop_ended_ = true;

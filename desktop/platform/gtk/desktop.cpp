@@ -70,7 +70,8 @@ Status GtkBackend::set_badge_count(std::string_view label, std::optional<std::in
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count.value_or(0)));
-  g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count.has_value()));
+  // A count of nothing is no badge at all.
+  g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count.value_or(0) > 0));
   const gchar* path = g_application_get_dbus_object_path(G_APPLICATION(app_));
   GError* error = nullptr;
   if (!g_dbus_connection_emit_signal(bus, nullptr, path ? path : "/",
@@ -78,17 +79,6 @@ Status GtkBackend::set_badge_count(std::string_view label, std::optional<std::in
                                      g_variant_new("(sa{sv})", entry.c_str(), &properties), &error))
     return platform::error("failed to set the badge: " + take_message(error));
   return {};
-}
-
-// The tray icon is not built on this desktop yet: there is none to find.
-bool GtkBackend::tray_exists(std::string_view) { return false; }
-
-Status GtkBackend::tray_set_title(std::string_view id, std::optional<std::string>) {
-  return error("tray icon `" + std::string(id) + "` not found");
-}
-
-Status GtkBackend::tray_set_tooltip(std::string_view id, std::string) {
-  return error("tray icon `" + std::string(id) + "` not found");
 }
 
 Status GtkBackend::register_global_shortcut(const std::string& text,

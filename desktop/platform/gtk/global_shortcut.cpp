@@ -10,8 +10,8 @@
 #undef Bool
 
 #include <array>
-#include <string_view>
-#include <utility>
+
+#include "gtk/keys.hpp"
 
 namespace platform::gtk {
 
@@ -21,25 +21,6 @@ namespace {
 // them is grabbed too and masked off when an event comes in.
 constexpr std::array<unsigned, 4> kLockVariants = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned kIgnoredMask = LockMask | Mod2Mask;
-
-constexpr std::pair<std::string_view, KeySym> kKeySyms[] = {
-    {",", XK_comma},       {".", XK_period},        {"/", XK_slash},        {"\\", XK_backslash},
-    {";", XK_semicolon},   {"'", XK_apostrophe},    {"[", XK_bracketleft},  {"]", XK_bracketright},
-    {"-", XK_minus},       {"=", XK_equal},         {"`", XK_grave},        {"Plus", XK_plus},
-    {"Space", XK_space},   {"Enter", XK_Return},    {"Tab", XK_Tab},        {"Escape", XK_Escape},
-    {"Backspace", XK_BackSpace}, {"Delete", XK_Delete}, {"Insert", XK_Insert}, {"Home", XK_Home},
-    {"End", XK_End},       {"PageUp", XK_Prior},    {"PageDown", XK_Next},  {"Up", XK_Up},
-    {"Down", XK_Down},     {"Left", XK_Left},       {"Right", XK_Right},
-};
-
-KeySym keysym_for(const std::string& key) {
-  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return XK_a + (key[0] - 'A');
-  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return XK_0 + (key[0] - '0');
-  if (key.size() >= 2 && key[0] == 'F') return XStringToKeysym(key.c_str());
-  for (const auto& [name, sym] : kKeySyms)
-    if (name == key) return sym;
-  return NoSymbol;
-}
 
 unsigned x_modifiers(std::uint32_t m) {
   unsigned out = 0;
@@ -80,7 +61,7 @@ void GlobalShortcuts::install_filter() {
 Status GlobalShortcuts::grab(const std::string& text, const Accelerator& accelerator) {
   Display* dpy = x_display();
   if (!dpy) return error("global shortcuts need an X11 display");
-  KeySym sym = keysym_for(accelerator.key);
+  KeySym sym = keyval_for(accelerator.key);
   KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
   if (keycode == 0) return error("no key on this keyboard for `" + accelerator.key + "`");
   unsigned mods = x_modifiers(accelerator.modifiers);

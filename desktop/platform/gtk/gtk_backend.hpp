@@ -18,6 +18,7 @@
 
 #include "global_shortcut.hpp"
 #include "gtk/secrets.hpp"
+#include "gtk/menus.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -71,9 +72,7 @@ class GtkBackend final : public Backend {
 
   Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) override;
 
-  bool tray_exists(std::string_view id) override;
-  Status tray_set_title(std::string_view id, std::optional<std::string> title) override;
-  Status tray_set_tooltip(std::string_view id, std::string tooltip) override;
+  GtkMenus& menus() override { return *menus_; }
 
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
@@ -84,6 +83,7 @@ class GtkBackend final : public Backend {
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
+  GtkApplication* application() { return app_; }
   void on_startup();
   void on_activate();
   int on_command_line(GApplicationCommandLine* command_line);
@@ -92,7 +92,6 @@ class GtkBackend final : public Backend {
   void close_window(NativeWindow& w);
   void on_window_destroyed(NativeWindow& w);
 
- private:
   // Runs `fn` on the main thread and waits for it; false when the loop has
   // ended and nothing will run it any more.
   bool run_on_main(const std::function<void()>& fn);
@@ -102,6 +101,8 @@ class GtkBackend final : public Backend {
     if (!run_on_main([&] { out.emplace(fn()); })) return R(error("the application has ended"));
     return std::move(*out);
   }
+
+ private:
   static gboolean dispatch_main_call(gpointer data);
 
   NativeWindow* find(std::string_view label);
@@ -121,6 +122,7 @@ class GtkBackend final : public Backend {
   std::optional<int> exit_code_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
   SecretServiceStore secrets_;
+  std::unique_ptr<GtkMenus> menus_;
 
   std::mutex main_calls_mutex_;
   std::condition_variable main_calls_done_;

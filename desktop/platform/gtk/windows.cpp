@@ -117,19 +117,20 @@ void connect_view_signals(NativeWindow& w) {
                    &w);
 }
 
-void apply_options(NativeWindow& w, const WindowOptions& o) {
+// `bar` is the height of the menu bar above the view: the view keeps the size asked for.
+void apply_options(NativeWindow& w, const WindowOptions& o, int bar) {
   GtkWindow* window = w.window;
   gtk_window_set_title(window, o.title.c_str());
   const int width = logical(o.inner_size.width);
   const int height = logical(o.inner_size.height);
-  gtk_window_set_default_size(window, width, height);
+  gtk_window_set_default_size(window, width, height + bar);
   // A window that cannot be resized takes its size from what it holds.
   if (!o.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
   gtk_window_set_resizable(window, o.resizable);
   if (o.min_inner_size) {
     GdkGeometry hints{};
     hints.min_width = logical(o.min_inner_size->width);
-    hints.min_height = logical(o.min_inner_size->height);
+    hints.min_height = logical(o.min_inner_size->height) + bar;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_decorated(window, o.decorations);
@@ -166,10 +167,13 @@ Status GtkBackend::build_window(const WindowOptions& o) {
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(w.view), FALSE);
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(w.window, app_);
-  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
-  gtk_widget_show(GTK_WIDGET(w.view));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(w.view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(w.window), box);
+  gtk_widget_show_all(box);
+  const int bar = menus_->attach_window(w.window, GTK_BOX(box), w.view, o.menu_bar);
   gtk_widget_grab_focus(GTK_WIDGET(w.view));
-  apply_options(w, o);
+  apply_options(w, o, bar);
   connect_window_signals(w);
   connect_view_signals(w);
   ipc_attach_view(w.view, *core_, w.label);

@@ -31,6 +31,7 @@ void MockBackend::record(std::string call) { calls_.push_back(std::move(call)); 
 
 Status MockBackend::attach(Core& core) {
   core_ = &core;
+  menus_.attach(core);
   return {};
 }
 
@@ -196,27 +197,6 @@ Status MockBackend::deliver_event(std::string_view webview_label, const EventDel
   return {};
 }
 
-bool MockBackend::tray_exists(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  return trays_.find(id) != trays_.end();
-}
-
-Status MockBackend::tray_set_title(std::string_view id, std::optional<std::string> title) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return error("tray icon `" + std::string(id) + "` not found");
-  it->second.title = std::move(title);
-  return {};
-}
-
-Status MockBackend::tray_set_tooltip(std::string_view id, std::string tooltip) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return error("tray icon `" + std::string(id) + "` not found");
-  it->second.tooltip = std::move(tooltip);
-  return {};
-}
-
 Result<std::filesystem::path> MockBackend::user_config_dir() {
   std::lock_guard lock(mutex_);
   if (!config_dir_) return error("no configuration folder");
@@ -270,11 +250,6 @@ std::vector<std::string> MockBackend::shortcuts() {
 void MockBackend::set_launch_args(std::vector<std::string> args) {
   std::lock_guard lock(mutex_);
   launch_args_ = std::move(args);
-}
-
-void MockBackend::add_tray(std::string id) {
-  std::lock_guard lock(mutex_);
-  trays_[std::move(id)];
 }
 
 void MockBackend::set_config_dir(std::filesystem::path dir) {
@@ -387,13 +362,6 @@ std::optional<MockWindow> MockBackend::window(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<MockTray> MockBackend::tray(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  auto it = trays_.find(id);
-  if (it == trays_.end()) return std::nullopt;
   return it->second;
 }
 

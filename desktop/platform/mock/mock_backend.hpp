@@ -1,8 +1,8 @@
 #pragma once
-// A backend that records what it was asked and keeps windows and tray icons as
-// plain state, so the shell's logic can be tested without a display. Tests
-// drive it through the simulate_* calls, which stand for what a user or the
-// desktop does.
+// A backend that records what it was asked and keeps windows, menus and tray
+// icons as plain state, so the shell's logic can be tested without a display.
+// Tests drive it through the simulate_* calls, which stand for what a user or
+// the desktop does.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mock/mock_secrets.hpp"
+#include "mock/mock_menus.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 
@@ -27,11 +28,6 @@ struct MockWindow {
   bool fullscreen = false;
   std::optional<std::int64_t> badge;
   WindowGeometry geometry;
-};
-
-struct MockTray {
-  std::optional<std::string> title;
-  std::string tooltip;
 };
 
 struct Reply {
@@ -59,9 +55,7 @@ class MockBackend : public Backend {
                              std::uint32_t flags) override;
   std::vector<MonitorRect> monitors() override;
   Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) override;
-  bool tray_exists(std::string_view id) override;
-  Status tray_set_title(std::string_view id, std::optional<std::string> title) override;
-  Status tray_set_tooltip(std::string_view id, std::string tooltip) override;
+  MockMenus& menus() override { return menus_; }
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
   Status open_url(std::string_view url) override;
@@ -70,7 +64,6 @@ class MockBackend : public Backend {
   MockSecrets& secrets() override { return secrets_; }
 
   // --- what tests set up -----------------------------------------------------
-  void add_tray(std::string id);
   void set_config_dir(std::filesystem::path dir);
   void set_launch_args(std::vector<std::string> args);
   void set_monitors(std::vector<MonitorRect> monitors);
@@ -99,7 +92,6 @@ class MockBackend : public Backend {
   std::vector<std::string> calls();
   void clear_calls();
   std::optional<MockWindow> window(const std::string& label);
-  std::optional<MockTray> tray(const std::string& id);
   std::vector<std::pair<std::string, EventDelivery>> deliveries();
   std::optional<int> exit_code();
   bool restarted();
@@ -117,7 +109,6 @@ class MockBackend : public Backend {
   std::condition_variable changed_;
   std::vector<std::string> calls_;
   std::map<std::string, MockWindow, std::less<>> windows_;
-  std::map<std::string, MockTray, std::less<>> trays_;
   std::vector<std::pair<std::string, EventDelivery>> deliveries_;
   std::vector<MonitorRect> monitors_{{0, 0, 1920, 1080}};
   std::optional<std::filesystem::path> config_dir_;
@@ -129,6 +120,10 @@ class MockBackend : public Backend {
   bool restarted_ = false;
   bool fail_ops_ = false;
   MockSecrets secrets_;
+  MockMenus menus_{[this](std::string call) {
+    std::lock_guard lock(mutex_);
+    record(std::move(call));
+  }};
 };
 
 }  // namespace platform::mock

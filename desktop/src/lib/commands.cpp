@@ -8,6 +8,7 @@
 
 #include "config/server_config.hpp"
 #include "lib/keychain.hpp"
+#include "lib/menus.hpp"
 #include "lib/windows.hpp"
 
 namespace larkspin {
@@ -16,8 +17,6 @@ namespace {
 
 using platform::Invoke;
 using Background = std::optional<std::array<std::uint8_t, 3>>;
-
-constexpr const char* kTrayId = "main-tray";
 
 void respond(Invoke& call, const platform::Status& status) {
   if (status)
@@ -91,7 +90,7 @@ void set_today_count(Invoke& call) {
   auto count = call.arg_as<std::uint32_t>("count");
   if (!count) return call.reject(count.error());
   const platform::App& app = call.app();
-  if (auto tray = app.tray_by_id(kTrayId)) {
+  if (auto tray = app.tray_by_id(kMainTrayId)) {
     (void)tray->set_title(*count > 0 ? std::optional(std::to_string(*count)) : std::nullopt);
     (void)tray->set_tooltip(today_tooltip(app.package_info().name, *count));
   }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "lib/legacy_server.hpp"
+#include "lib/menu_dispatch.hpp"
+#include "lib/menus.hpp"
 #include "lib/windows.hpp"
 #include "platform/plugins.hpp"
 
@@ -26,6 +28,11 @@ void register_quick_capture_shortcut(const platform::App& app) {
 platform::Status setup_app(const platform::App& app) {
   // Before any window exists, so no page ever sees a token about to move.
   migrate_legacy_server(app);
+  const std::string product_name = app.package_info().name;
+  if (auto s = build_menu_bar(app, product_name); !s) return s;
+  // Installed before the tray exists, so that no activation can go unheard.
+  app.on_menu_event(forward_menu_event);
+  if (auto s = build_tray(app, product_name); !s) return s;
   if (auto s = app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)); !s)
     return s;
   register_quick_capture_shortcut(app);

@@ -31,6 +31,7 @@ platform::WindowOptions quick_capture_window_options() {
   o.decorations = false;
   o.always_on_top = true;
   o.center = true;
+  o.menu_bar = false;
   return o;
 }
 

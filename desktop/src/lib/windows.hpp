@@ -11,6 +11,8 @@ namespace larkspin {
 
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kQuickLabel = "quick";
+// The global shortcut, and the accelerator of the menus' "Quick Capture…".
+inline constexpr const char* kQuickCaptureShortcut = "Alt+CmdOrCtrl+N";
 
 using WindowBuildFn = platform::Status (*)(const platform::App&);
 

@@ -37,11 +37,22 @@ async function pressShortcut() {
   await ctx.x.key('alt+ctrl+n');
 }
 
-test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorated, not on top, resizable', async () => {
+test('the main window: its page 1200 × 800 under the menu bar, at least 420 × 480, decorated, not on top, resizable', async () => {
   shell = await startShell(ctx);
   const id = shell.mainWindow;
-  await waitForGeometry(id, { width: 1200, height: 800 });
-  assert.deepEqual((await ctx.x.sizeHints(id)).min, { width: 420, height: 480 });
+  const page = await connectWindow(shell.inspectorPort, 'main');
+  let inner;
+  try {
+    inner = await page.waitUntil("document.readyState === 'complete' && [innerWidth, innerHeight]");
+  } finally {
+    page.close();
+  }
+  assert.deepEqual(inner, [1200, 800]);
+  // The window grows by the bar.
+  const { height } = await waitForGeometry(id, { width: 1200 });
+  const bar = height - 800;
+  assert.ok(bar > 10 && bar < 60, `a menu bar of ${bar} pixels`);
+  assert.deepEqual((await ctx.x.sizeHints(id)).min, { width: 420, height: 480 + bar });
   assert.notEqual((await ctx.x.motifHints(id)).decorations, 0);
   assert.ok((await ctx.x.frameExtents(id)).some((side) => side > 0));
   assert.ok(!(await ctx.x.wmState(id)).includes('ABOVE'));
@@ -51,9 +62,9 @@ test('the main window opens at 1200 × 800 with a minimum of 420 × 480, decorat
   // The window manager holds the window to its minimum.
   const { x, y } = await ctx.x.geometry(id);
   await ctx.x.moveResize(id, { x, y, width: 200, height: 200 });
-  await waitForGeometry(id, { width: 420, height: 480 });
-  await ctx.x.moveResize(id, { x, y, width: 1200, height: 800 });
-  await waitForGeometry(id, { width: 1200, height: 800 });
+  await waitForGeometry(id, { width: 420, height: 480 + bar });
+  await ctx.x.moveResize(id, { x, y, width: 1200, height: 800 + bar });
+  await waitForGeometry(id, { width: 1200, height: 800 + bar });
 });
 
 test('the main window shows the client page', async () => {

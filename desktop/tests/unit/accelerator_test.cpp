@@ -34,7 +34,9 @@ TEST(Accelerator, Parses) {
 }
 
 TEST(Accelerator, RefusesWhatItCannotRead) {
-  for (const char* text : {"", "CmdOrCtrl+", "Hyper+N", "CmdOrCtrl+NN", "F0", "F25", "Alt+Ctrl+Ä"}) {
+  for (const char* text : {"", "CmdOrCtrl+", "Hyper+N", "CmdOrCtrl+NN", "F0", "F25", "Alt+Ctrl+Ä",
+                           // numbers that wrap around a 32-bit integer onto a real key
+                           "F2147483650", "F4294967301"}) {
     auto a = parse_accelerator(text);
     EXPECT_FALSE(a.ok()) << text;
   }

@@ -27,7 +27,7 @@ class CommandsTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ASSERT_TRUE(create_main_window(*app).ok());
-    mock->add_tray("main-tray");
+    mock->menus().add_tray("main-tray");
     mock->clear_calls();
   }
 
@@ -144,8 +144,8 @@ TEST_F(CommandsTest, RejectedCallsNameTheFirstBadArgumentAndChangeNothing) {
   EXPECT_TRUE(mock->calls().empty());
   EXPECT_EQ(mock->secrets().entries(), stored);
   EXPECT_EQ(mock->secrets().operations(), operations);
-  EXPECT_FALSE(mock->tray("main-tray")->title.has_value());
-  EXPECT_EQ(mock->tray("main-tray")->tooltip, "");
+  EXPECT_FALSE(mock->menus().tray("main-tray")->title.has_value());
+  EXPECT_EQ(mock->menus().tray("main-tray")->tooltip, "");
   EXPECT_FALSE(mock->window("main")->badge.has_value());
 }
 
@@ -268,8 +268,8 @@ TEST_F(CommandsTest, TodayCountOnTrayAndBadge) {
     auto reply = call("main", "set_today_count", Object{{"count", Value(std::uint64_t{c.count})}});
     ASSERT_TRUE(reply.ok) << reply.body;
     EXPECT_EQ(reply.body, "null");
-    EXPECT_EQ(mock->tray("main-tray")->title, c.title) << c.count;
-    EXPECT_EQ(mock->tray("main-tray")->tooltip, c.tooltip);
+    EXPECT_EQ(mock->menus().tray("main-tray")->title, c.title) << c.count;
+    EXPECT_EQ(mock->menus().tray("main-tray")->tooltip, c.tooltip);
     EXPECT_EQ(mock->window("main")->badge, c.badge) << c.count;
   }
 }
@@ -285,10 +285,10 @@ TEST_F(TodayCountTest, WithoutTrayIconTheBadgeIsStillSet) {
 
 TEST_F(TodayCountTest, WithoutMainWindowTheTrayIsStillSet) {
   ASSERT_TRUE(build_quick_capture_window(*app).ok());
-  mock->add_tray("main-tray");
+  mock->menus().add_tray("main-tray");
   auto reply = call("quick", "set_today_count", Object{{"count", 5}});
   EXPECT_EQ(reply.body, "null");
-  EXPECT_EQ(mock->tray("main-tray")->title, "5");
+  EXPECT_EQ(mock->menus().tray("main-tray")->title, "5");
   EXPECT_FALSE(mock->window("main"));
 }
 

@@ -18,6 +18,10 @@ using namespace std::chrono_literals;
 
 // What each step leaves on the recording backend, in setup's order.
 const std::vector<std::string> kStepCalls = {
+    "set_app_menu",
+    "on_menu_event",
+    "decode_png",
+    "create_tray main-tray",
     "register_global_shortcut Alt+CmdOrCtrl+N",
     "create_window main",
 };
@@ -31,11 +35,11 @@ std::vector<std::string> step_calls(const std::vector<std::string>& calls) {
 
 using SetupTest = ShellTest;
 
-TEST_F(SetupTest, StepsInOrder) {
+// The order of the steps is the menu tests' part (MenuSetupTest).
+TEST_F(SetupTest, TheShortcutTogglesQuickCapture) {
   ASSERT_TRUE(setup_app(*app).ok());
-  EXPECT_EQ(step_calls(mock->calls()), kStepCalls);
   mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
-  EXPECT_TRUE(mock->wait_for_window("quick", 2s)) << "the shortcut toggles quick capture";
+  EXPECT_TRUE(mock->wait_for_window("quick", 2s));
 }
 
 // A required step that fails ends setup with its error; no later step runs.
@@ -50,18 +54,28 @@ struct RequiredStep {
 
 void PrintTo(const RequiredStep& step, std::ostream* os) { *os << step.name; }
 
+// A menu or tray operation of the recording backend that fails.
+auto failing(const char* operation) {
+  return [operation](const platform::App&, platform::mock::MockBackend& mock) {
+    mock.menus().fail(operation);
+  };
+}
+
 const RequiredStep kRequiredSteps[] = {
+    {"MenuBar", failing("set_app_menu"), "set_app_menu failed", 1},
+    {"TrayImage", failing("decode_png"), "decode_png failed", 3},
+    {"TrayIcon", failing("create_tray"), "create_tray failed", 4},
     {"GlobalShortcutPlugin",
      [](const platform::App& app, platform::mock::MockBackend&) {
        ASSERT_TRUE(app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)));
      },
-     "plugin `global-shortcut` is already added", 0},
+     "plugin `global-shortcut` is already added", 4},
     {"MainWindow",
      [](const platform::App& app, platform::mock::MockBackend& mock) {
        ASSERT_TRUE(create_main_window(app));
        mock.clear_calls();
      },
-     "a window with label `main` already exists", 2},
+     "a window with label `main` already exists", 6},
 };
 
 class SetupFailure : public ShellTest, public ::testing::WithParamInterface<RequiredStep> {};

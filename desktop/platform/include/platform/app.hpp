@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,12 @@ class Core;
 struct Plugin;
 class App;
 class SecretStore;
+// Menus and the tray (menus.hpp).
+struct MenuEntry;
+struct MenuEvent;
+struct TrayIconOptions;
+// The application's menu holds submenus only; a tray menu holds any entries.
+using Menu = std::vector<MenuEntry>;
 
 // The exit code through which a restart travels: the largest 32-bit signed integer.
 inline constexpr int kRestartExitCode = 2147483647;
@@ -45,6 +52,9 @@ struct WindowOptions {
   bool maximizable = true;
   bool closable = true;
   bool decorations = true;
+  // The application's menu as a bar at the top, where this desktop shows it;
+  // the page keeps inner_size and the window grows by the bar.
+  bool menu_bar = true;
   bool always_on_top = false;
   bool focused = true;
   bool visible = true;
@@ -143,6 +153,14 @@ class App {
   // Delivers to the listeners of the web view labelled `target`.
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload) const;
   std::optional<TrayIcon> tray_by_id(std::string_view id) const;
+  // Installs the application's menu, in place of any before it.
+  Status set_menu(const Menu& menu) const;
+  // The one listener of every own item's activation, in the application's
+  // menu and in tray menus alike.
+  void on_menu_event(std::function<void(const App&, const MenuEvent&)> handler) const;
+  Result<Image> image_from_png(std::span<const std::uint8_t> png) const;
+  // The platform keeps the icon under its id until the application ends.
+  Result<TrayIcon> create_tray_icon(TrayIconOptions options) const;
   // The per-application configuration folder: the user's configuration folder
   // joined with the identifier.
   Result<std::filesystem::path> app_config_dir() const;

@@ -13,6 +13,7 @@
 
 #include "platform/accelerator.hpp"
 #include "platform/app.hpp"
+#include "platform/menus.hpp"
 #include "platform/result.hpp"
 #include "platform/secrets.hpp"
 
@@ -78,9 +79,7 @@ class Backend {
 
   virtual Status deliver_event(std::string_view webview_label, const EventDelivery& delivery) = 0;
 
-  virtual bool tray_exists(std::string_view id) = 0;
-  virtual Status tray_set_title(std::string_view id, std::optional<std::string> title) = 0;
-  virtual Status tray_set_tooltip(std::string_view id, std::string tooltip) = 0;
+  virtual Menus& menus() = 0;
 
   virtual Result<std::filesystem::path> user_config_dir() = 0;
   // The command-line arguments this process was started with, program name excluded.
