@@ -4,13 +4,14 @@
 LARKSPIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
-  libbrotli-dev libsodium-dev libicu-dev nlohmann-json3-dev libgtest-dev
+  libbrotli-dev libsodium-dev libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev
+  file
 )
 LARKSPIN_TEST_PACKAGES=(
   xvfb xauth openbox wmctrl xdotool dbus dbus-x11 gnome-keyring libsecret-tools
-  imagemagick
-  # The tests' tray host and their reader of the menu bar, over D-Bus and AT-SPI.
-  python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
+  imagemagick minisign desktop-file-utils xdg-utils
+  # The tests' tray host, notification server and reader of the menu bar, over D-Bus and AT-SPI.
+  python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
 )
 
 larkspin_install() {

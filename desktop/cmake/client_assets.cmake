@@ -9,7 +9,6 @@ set(LARKSPIN_CLIENT_DIR ${PROJECT_SOURCE_DIR})
 set(LARKSPIN_DIST_DIR ${LARKSPIN_CLIENT_DIR}/dist)
 
 find_program(NPM_EXECUTABLE npm REQUIRED)
-pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 add_executable(assetgen ${CMAKE_CURRENT_LIST_DIR}/../tools/assetgen.cpp)
 target_link_libraries(assetgen PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)

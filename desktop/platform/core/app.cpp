@@ -1,5 +1,6 @@
 #include "platform/app.hpp"
 
+#include <cstdlib>
 #include <utility>
 
 #include "platform/backend.hpp"
@@ -73,8 +74,11 @@ void App::exit(int code) const { core_->backend().request_exit(code); }
 int App::run(std::function<void(const App&, RunEvent&)> on_run_event) {
   core_->set_run_handler(std::move(on_run_event));
   int code = core_->backend().run();
-  if (code == kRestartExitCode) core_->backend().restart_process();
-  return code;
+  if (code != kRestartExitCode) return code;
+  // Only returns when the program could not be started again; the restart
+  // code itself is no exit status (a shell would read it as 255).
+  core_->backend().restart_process();
+  return EXIT_FAILURE;
 }
 
 Invoke::Invoke(App app, std::string command, std::variant<json::Value, Bytes> args,

@@ -1,6 +1,7 @@
 // The platform's own plug-ins: events between pages and the shell, window
-// control, printing and the application's identity. Only the commands that
-// pages of this application use are answered; the rest are "not found".
+// control, printing, the application's identity and the pull of channel data.
+// Only the commands that pages of this application use are answered; a
+// granted one that is missing here is refused as not implemented.
 
 #include "platform/builtin_plugins.hpp"
 
@@ -126,10 +127,23 @@ Plugin app_plugin() {
   return p;
 }
 
+// The platform's internal commands; "plugin:__platform|fetch_channel_data" is
+// the only one, open to every page because it only hands a page its own
+// channels' messages.
+Plugin internal_plugin() {
+  Plugin p;
+  p.name = "__platform";
+  p.commands["fetch_channel_data"] = [](Invoke& call) {
+    call.app().core().channels().fetch(std::move(call));
+  };
+  return p;
+}
+
 }  // namespace
 
 std::vector<Plugin> builtin_plugins() {
   std::vector<Plugin> plugins;
+  plugins.push_back(internal_plugin());
   plugins.push_back(app_plugin());
   plugins.push_back(event_plugin());
   plugins.push_back(window_plugin());

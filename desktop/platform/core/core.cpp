@@ -74,13 +74,21 @@ void Core::handle_page_call(Invoke call) {
       }
     }
   }
-  call.reject("Command " + command + " not found");
+  // Only a granted command gets here: the grant names it, this platform lacks it.
+  call.reject("Command " + command + " is not implemented on this platform");
+}
+
+bool Core::window_event(const std::string& label, WindowEvent::Kind kind) {
+  WindowEvent event{std::move(kind)};
+  if (handlers_.window_event) handlers_.window_event(Window(shared_from_this(), label), event);
+  App handle = app();
+  for (const auto& plugin : plugins_)
+    if (plugin.on_window_event) plugin.on_window_event(handle, label, event);
+  return event.close_prevented();
 }
 
 bool Core::window_close_requested(const std::string& label) {
-  WindowEvent event{WindowEvent::CloseRequested{}};
-  if (handlers_.window_event) handlers_.window_event(Window(shared_from_this(), label), event);
-  return event.close_prevented();
+  return window_event(label, WindowEvent::CloseRequested{});
 }
 
 void Core::window_created(const std::string& label) {
@@ -91,18 +99,33 @@ void Core::window_created(const std::string& label) {
 
 void Core::window_destroyed(const std::string& label) {
   page_unloaded(label);
-  WindowEvent event{WindowEvent::Destroyed{}};
-  if (handlers_.window_event) handlers_.window_event(Window(shared_from_this(), label), event);
+  window_event(label, WindowEvent::Destroyed{});
 }
 
 void Core::window_focus_changed(const std::string& label, bool focused) {
-  WindowEvent event{WindowEvent::Focused{focused}};
-  if (handlers_.window_event) handlers_.window_event(Window(shared_from_this(), label), event);
+  window_event(label, WindowEvent::Focused{focused});
+}
+
+void Core::window_moved(const std::string& label, int x, int y) {
+  window_event(label, WindowEvent::Moved{x, y});
+}
+
+void Core::window_resized(const std::string& label, int width, int height) {
+  window_event(label, WindowEvent::Resized{width, height});
+}
+
+void Core::second_instance(std::vector<std::string> args, std::string cwd) {
+  App handle = app();
+  for (const auto& plugin : plugins_)
+    if (plugin.on_second_instance) plugin.on_second_instance(handle, args, cwd);
 }
 
 void Core::page_unloaded(const std::string& webview_label) {
-  std::lock_guard lock(listeners_mutex_);
-  std::erase_if(listeners_, [&](const Listener& l) { return l.webview_label == webview_label; });
+  {
+    std::lock_guard lock(listeners_mutex_);
+    std::erase_if(listeners_, [&](const Listener& l) { return l.webview_label == webview_label; });
+  }
+  channels_->drop_page(webview_label);
 }
 
 bool Core::exit_requested(std::optional<int> code) {

@@ -1,12 +1,10 @@
 #include "platform/csp.hpp"
 
-#include <sys/random.h>
+#include <sodium.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
-#include <random>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/protocols.hpp"
@@ -16,37 +14,14 @@ namespace {
 
 constexpr std::size_t kNonceBytes = 16;
 
-std::array<std::uint8_t, kNonceBytes> random_bytes() {
-  std::array<std::uint8_t, kNonceBytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n > 0) {
-      filled += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      // Only a kernel without getrandom gets here; the device is as good.
-      std::random_device device;
-      for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
-      break;
-    }
-  }
-  return bytes;
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t chunk = bytes[i] << 16;
-    if (i + 1 < bytes.size()) chunk |= bytes[i + 1] << 8;
-    if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
-    out.push_back(kAlphabet[(chunk >> 18) & 63]);
-    out.push_back(kAlphabet[(chunk >> 12) & 63]);
-    out.push_back(i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=');
-    out.push_back(i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=');
-  }
-  return out;
+std::string random_nonce() {
+  // Idempotent, and required before any other call into the library.
+  if (sodium_init() < 0) std::abort();
+  std::uint8_t bytes[kNonceBytes];
+  randombytes_buf(bytes, sizeof bytes);
+  char text[sodium_base64_ENCODED_LEN(kNonceBytes, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(text, sizeof text, bytes, sizeof bytes, sodium_base64_VARIANT_ORIGINAL);
+  return text;
 }
 
 std::vector<std::string> split_sources(std::string_view text) {
@@ -65,7 +40,7 @@ std::vector<std::string> replace_nonce_placeholders(std::string& html) {
   std::vector<std::string> nonces;
   for (std::size_t at = html.find(kScriptNoncePlaceholder); at != std::string::npos;
        at = html.find(kScriptNoncePlaceholder, at)) {
-    nonces.push_back(base64(random_bytes()));
+    nonces.push_back(random_nonce());
     html.replace(at, kScriptNoncePlaceholder.size(), nonces.back());
     at += nonces.back().size();
   }

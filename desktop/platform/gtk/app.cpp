@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "gtk/gtk_backend.hpp"
+#include "gtk/web_extension.hpp"
 #include "platform/defaults.hpp"
 
 namespace platform::gtk {
@@ -58,9 +59,16 @@ struct MainCall {
 GtkBackend::GtkBackend()
     : main_thread_(std::this_thread::get_id()),
       argv_(process_command_line()),
+      services_(std::make_unique<GtkDesktopServices>(
+          [this] { return session_bus(); },
+          [this] {
+            return GtkDesktopServices::Identity{core_->config().product_name,
+                                                core_->config().identifier};
+          })),
       menus_(std::make_unique<GtkMenus>(*this)) {}
 
 GtkBackend::~GtkBackend() {
+  if (bus_) g_object_unref(bus_);
   if (context_) g_object_unref(context_);
   if (app_) g_object_unref(app_);
 }
@@ -68,6 +76,11 @@ GtkBackend::~GtkBackend() {
 Status GtkBackend::attach(Core& core) {
   if (!g_application_id_is_valid(core.config().identifier.c_str()))
     return error("`" + core.config().identifier + "` is not a valid application identifier");
+  auto exe = services_->executable();
+  if (!exe) return error(exe.error());
+  auto extension = find_web_extension_dir(*exe);
+  if (!extension) return error(extension.error());
+  web_extension_dir_ = *extension;
   core_ = &core;
   return {};
 }
@@ -157,11 +170,15 @@ int GtkBackend::run() {
 void GtkBackend::on_startup() {
   // The application outlives its windows: it keeps running in the tray.
   g_application_hold(G_APPLICATION(app_));
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_)))
+    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  // The class the desktop entry's StartupWMClass names, whatever the program file is called.
+  gdk_set_program_class(core_->config().product_name.c_str());
   if (GdkPixbuf* icon = pixbuf_from(core_->config().default_window_icon)) {
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
   }
-  context_ = make_web_context(*core_);
+  context_ = make_web_context(*core_, web_extension_dir_);
   if (!core_->ready()) quit(1);
 }
 
@@ -207,15 +224,20 @@ void GtkBackend::raise_exit_request(std::optional<int> code) {
 }
 
 void GtkBackend::restart_process() {
+  // The program file by its name, not /proc/self/exe: after an update that
+  // link leads to the replaced file, and the restart is to run the new one.
+  auto exe = services_->executable();
+  if (!exe) {
+    std::cerr << "restart failed: " << exe.error() << std::endl;
+    return;
+  }
   // Let go of the bus name first, so the new process becomes the primary instance.
-  if (app_)
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_)))
-      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  if (GDBusConnection* bus = session_bus()) g_dbus_connection_close_sync(bus, nullptr, nullptr);
   std::vector<char*> argv;
   for (auto& a : argv_) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
-  std::cerr << "restart failed: " << std::strerror(errno) << std::endl;
+  execv(exe->c_str(), argv.data());
+  std::cerr << "restart failed: " << exe->string() << ": " << std::strerror(errno) << std::endl;
 }
 
 }  // namespace platform::gtk

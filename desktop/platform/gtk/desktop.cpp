@@ -1,17 +1,11 @@
-// Services of the desktop around the windows: folders, the command line,
-// addresses, notifications, the launcher badge and the global shortcut.
+// Services of the desktop around the windows: folders, the command line, the
+// launcher badge and the global shortcut.
 
 #include "gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
 
 namespace {
-
-constexpr int kNotifyTimeoutMs = 5000;
-
-GDBusConnection* session_bus(GtkApplication* app) {
-  return app ? g_application_get_dbus_connection(G_APPLICATION(app)) : nullptr;
-}
 
 std::string take_message(GError* error) {
   std::string message = error ? error->message : "unknown error";
@@ -20,6 +14,8 @@ std::string take_message(GError* error) {
 }
 
 }  // namespace
+
+GDBusConnection* GtkBackend::session_bus() { return bus_; }
 
 Result<std::filesystem::path> GtkBackend::user_config_dir() {
   return std::filesystem::path(g_get_user_config_dir());
@@ -30,41 +26,10 @@ std::vector<std::string> GtkBackend::launch_args() {
   return {argv_.begin() + 1, argv_.end()};
 }
 
-Status GtkBackend::open_url(std::string_view url) {
-  const std::string address(url);
-  return on_main<Status>([&]() -> Status {
-    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
-    GError* error = nullptr;
-    gboolean ok = g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch),
-                                                    &error);
-    g_object_unref(launch);
-    if (!ok) return platform::error("failed to open `" + address + "`: " + take_message(error));
-    return {};
-  });
-}
-
-Status GtkBackend::notify(std::string_view title, std::string_view body) {
-  GDBusConnection* bus = session_bus(app_);
-  if (!bus) return error("no session bus to show notifications on");
-  const std::string summary(title);
-  const std::string text(body);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-      "org.freedesktop.Notifications", "Notify",
-      g_variant_new("(susss@as@a{sv}i)", core_->config().product_name.c_str(), 0u, "",
-                    summary.c_str(), text.c_str(), g_variant_new_strv(nullptr, 0),
-                    g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &error);
-  if (!reply) return platform::error("failed to show a notification: " + take_message(error));
-  g_variant_unref(reply);
-  return {};
-}
-
 // The launcher reads the count from a signal keyed by the application's desktop entry.
 Status GtkBackend::set_badge_count(std::string_view label, std::optional<std::int64_t> count) {
   if (!window_exists(label)) return error("window `" + std::string(label) + "` not found");
-  GDBusConnection* bus = session_bus(app_);
+  GDBusConnection* bus = session_bus();
   if (!bus) return error("no session bus to show the badge on");
   const std::string entry = "application://" + core_->config().identifier + ".desktop";
   GVariantBuilder properties;

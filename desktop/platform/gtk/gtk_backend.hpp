@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "global_shortcut.hpp"
+#include "gtk/desktop_services.hpp"
+#include "gtk/timers.hpp"
 #include "gtk/secrets.hpp"
 #include "gtk/menus.hpp"
 #include "platform/backend.hpp"
@@ -36,6 +38,9 @@ struct NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  // The last place and size reported to the core, so that only changes go on.
+  std::optional<std::pair<int, int>> reported_position;
+  std::optional<std::pair<int, int>> reported_size;
   // Where the window last was on screen: a hidden window has no place of its
   // own to report, yet its place is what the user expects back.
   std::optional<std::pair<int, int>> last_position;
@@ -76,13 +81,14 @@ class GtkBackend final : public Backend {
 
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
-  Status open_url(std::string_view url) override;
-  Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  DesktopServices& desktop_services() override { return *services_; }
+  Timers& timers() override { return timers_; }
   SecretStore& secrets() override { return secrets_; }
 
   // --- for the signal handlers of this folder (main thread) ----------------
   Core& core() { return *core_; }
+  GDBusConnection* session_bus();
   GtkApplication* application() { return app_; }
   void on_startup();
   void on_activate();
@@ -121,6 +127,12 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   std::optional<int> exit_code_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  std::unique_ptr<GtkDesktopServices> services_;
+  GtkTimers timers_;
+  std::filesystem::path web_extension_dir_;
+  // The application's connection, kept from start-up: it outlives the
+  // application's registration, which ends with the loop.
+  GDBusConnection* bus_ = nullptr;
   SecretServiceStore secrets_;
   std::unique_ptr<GtkMenus> menus_;
 
@@ -135,9 +147,10 @@ guint32 x11_server_time(GtkWidget* widget);
 // Brings a window to the front with the keyboard focus.
 void present_window(NativeWindow& w);
 
-// The application's shared web context: the app scheme, the page bridge,
-// spelling, and the application's own storage folders.
-WebKitWebContext* make_web_context(Core& core);
+// The application's shared web context: the app scheme, the page bridge (its
+// web-process extension in `web_extension_dir`), spelling, and the
+// application's own storage folders.
+WebKitWebContext* make_web_context(Core& core, const std::filesystem::path& web_extension_dir);
 
 // Answers one request on the app scheme from the configuration's asset table.
 void serve_app_request(WebKitURISchemeRequest* request, const ShellConfig& config);

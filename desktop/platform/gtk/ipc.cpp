@@ -100,14 +100,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   return TRUE;
 }
 
-void on_initialize_web_extensions(WebKitWebContext* context, gpointer) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::filesystem::path dir = exe.parent_path() / "webext";
-  if (ec || !std::filesystem::is_directory(dir, ec))
-    std::cerr << "page calls are unavailable: no web extension folder at " << dir.string()
-              << std::endl;
-  webkit_web_context_set_web_extensions_directory(context, dir.c_str());
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer dir) {
+  webkit_web_context_set_web_extensions_directory(context, static_cast<const char*>(dir));
 }
 
 // window.__PLATFORM_IPC__, built in the page before any of its scripts. The
@@ -227,9 +221,11 @@ Result<PageCall> decode_page_call(GVariant* params) {
   return call;
 }
 
-void ipc_setup_context(WebKitWebContext* context) {
-  g_signal_connect(context, "initialize-web-extensions",
-                   G_CALLBACK(on_initialize_web_extensions), nullptr);
+void ipc_setup_context(WebKitWebContext* context, const std::filesystem::path& extension_dir) {
+  g_signal_connect_data(context, "initialize-web-extensions",
+                        G_CALLBACK(on_initialize_web_extensions),
+                        g_strdup(extension_dir.c_str()),
+                        [](gpointer dir, GClosure*) { g_free(dir); }, GConnectFlags{});
 }
 
 void ipc_attach_view(WebKitWebView* view, Core& core, const std::string& label) {

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,8 +20,8 @@
 namespace platform::gtk {
 
 // Once per web context, before its first web view: tells WebKit where the
-// extension is (the "webext" folder beside the executable).
-void ipc_setup_context(WebKitWebContext* context);
+// extension is.
+void ipc_setup_context(WebKitWebContext* context, const std::filesystem::path& extension_dir);
 
 // Per web view, when it is created: answers the view's calls through
 // core.handle_page_call with the view's label as window and web-view label.

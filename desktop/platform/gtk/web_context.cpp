@@ -32,7 +32,7 @@ bool spell_checking_wanted() {
 
 }  // namespace
 
-WebKitWebContext* make_web_context(Core& core) {
+WebKitWebContext* make_web_context(Core& core, const std::filesystem::path& web_extension_dir) {
   const ShellConfig& config = core.config();
   g_autofree gchar* data_dir =
       g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
@@ -55,7 +55,7 @@ WebKitWebContext* make_web_context(Core& core) {
       },
       const_cast<ShellConfig*>(&config), nullptr);
 
-  ipc_setup_context(context);
+  ipc_setup_context(context, web_extension_dir);
 
   if (spell_checking_wanted()) {
     webkit_web_context_set_spell_checking_enabled(context, TRUE);

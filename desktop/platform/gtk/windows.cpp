@@ -50,12 +50,24 @@ GdkWMFunction wm_functions(const WindowOptions& o) {
 
 NativeWindow& of(gpointer data) { return *static_cast<NativeWindow*>(data); }
 
-gboolean remember_position(GtkWidget* widget, GdkEvent*, gpointer data) {
-  if (gtk_widget_get_mapped(widget)) {
-    int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-    of(data).last_position = {x, y};
-  }
+// Remembers where the window is and tells the core what changed, in the
+// units the window-state geometry uses.
+gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  if (!gtk_widget_get_mapped(widget)) return FALSE;
+  NativeWindow& w = of(data);
+  std::pair<int, int> position, size;
+  gtk_window_get_position(GTK_WINDOW(widget), &position.first, &position.second);
+  gtk_window_get_size(GTK_WINDOW(widget), &size.first, &size.second);
+  w.last_position = position;
+  const std::string label = w.label;
+  Core& core = w.backend->core();
+  const bool moved = w.reported_position != position;
+  const bool resized = w.reported_size != size;
+  w.reported_position = position;
+  w.reported_size = size;
+  // The core's handlers may end the window; nothing of it is read after them.
+  if (moved) core.window_moved(label, position.first, position.second);
+  if (resized) core.window_resized(label, size.first, size.second);
   return FALSE;
 }
 
@@ -84,7 +96,7 @@ void connect_window_signals(NativeWindow& w) {
     of(d).backend->core().window_focus_changed(of(d).label, false);
     return FALSE;
   }), &w);
-  g_signal_connect(w.window, "configure-event", G_CALLBACK(remember_position), &w);
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
   g_signal_connect(w.window, "map-event", G_CALLBACK(center_if_asked), &w);
   g_signal_connect(w.window, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer d) {

@@ -3,6 +3,7 @@
 #include "platform/defaults.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::mock {
 
@@ -208,18 +209,6 @@ std::vector<std::string> MockBackend::launch_args() {
   return launch_args_;
 }
 
-Status MockBackend::open_url(std::string_view url) {
-  std::lock_guard lock(mutex_);
-  record("open_url " + std::string(url));
-  return {};
-}
-
-Status MockBackend::notify(std::string_view title, std::string_view body) {
-  std::lock_guard lock(mutex_);
-  record("notify " + std::string(title) + ": " + std::string(body));
-  return {};
-}
-
 Status MockBackend::register_global_shortcut(const std::string& text, const Accelerator&) {
   std::lock_guard lock(mutex_);
   record("register_global_shortcut " + text);
@@ -346,6 +335,21 @@ void MockBackend::simulate_second_instance(std::vector<std::string> args, std::s
     handler = second_instance_;
   }
   if (handler) handler(std::move(args), std::move(cwd));
+}
+
+void MockBackend::simulate_geometry(const std::string& label, const WindowGeometry& geometry) {
+  WindowGeometry before;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    before = it->second.geometry;
+    it->second.geometry = geometry;
+  }
+  if (before.x != geometry.x || before.y != geometry.y)
+    core_->window_moved(label, geometry.x, geometry.y);
+  if (before.width != geometry.width || before.height != geometry.height)
+    core_->window_resized(label, geometry.width, geometry.height);
 }
 
 std::vector<std::string> MockBackend::calls() {

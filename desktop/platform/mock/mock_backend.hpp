@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mock/mock_desktop_services.hpp"
+#include "mock/mock_timers.hpp"
 #include "mock/mock_secrets.hpp"
 #include "mock/mock_menus.hpp"
 #include "platform/backend.hpp"
@@ -58,9 +60,9 @@ class MockBackend : public Backend {
   MockMenus& menus() override { return menus_; }
   Result<std::filesystem::path> user_config_dir() override;
   std::vector<std::string> launch_args() override;
-  Status open_url(std::string_view url) override;
-  Status notify(std::string_view title, std::string_view body) override;
   Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) override;
+  MockDesktopServices& desktop_services() override { return services_; }
+  MockTimers& timers() override { return timers_; }
   MockSecrets& secrets() override { return secrets_; }
 
   // --- what tests set up -----------------------------------------------------
@@ -84,6 +86,8 @@ class MockBackend : public Backend {
   void simulate_minimize(const std::string& label);
   void simulate_reopen();
   void simulate_second_instance(std::vector<std::string> args, std::string cwd);
+  // The window manager moved or resized a window.
+  void simulate_geometry(const std::string& label, const WindowGeometry& geometry);
   // Another client holds this combination: registering it fails.
   void hold_shortcut_elsewhere(std::string text);
   void simulate_shortcut(const std::string& text, ShortcutState state);
@@ -119,6 +123,8 @@ class MockBackend : public Backend {
   std::optional<int> exit_code_;
   bool restarted_ = false;
   bool fail_ops_ = false;
+  MockDesktopServices services_;
+  MockTimers timers_;
   MockSecrets secrets_;
   MockMenus menus_{[this](std::string call) {
     std::lock_guard lock(mutex_);

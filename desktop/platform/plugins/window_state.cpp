@@ -1,8 +1,10 @@
-// Window geometry kept across runs: written once as the application ends,
-// applied to each tracked window as it is built.
+// Window geometry kept across runs: applied to each tracked window as it is
+// built, written about a second after moves and resizes settle (so a crash
+// loses at most the last second) and once more as the application ends.
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -63,9 +65,31 @@ bool any_corner_on_a_monitor(const SavedWindow& w, const std::vector<MonitorRect
   });
 }
 
-class WindowState {
+// Long enough that a drag writes once, at its end.
+constexpr std::chrono::milliseconds kSettleTime{1000};
+
+class WindowState : public std::enable_shared_from_this<WindowState> {
  public:
   explicit WindowState(WindowStateOptions options) : options_(std::move(options)) {}
+
+  // Main thread. Each change postpones the write; one timer is pending at a
+  // time, and when it finds changes newer than its own it waits once more.
+  void geometry_changed(const App& app, const std::string& label) {
+    if (!tracked(label)) return;
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    if (timer_pending_ || ended_) return;
+    timer_pending_ = true;
+    wait_for_settling(app, changes_);
+  }
+
+  void exit(const App& app) {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    save(app);
+  }
 
   void restore(const App& app, const std::string& label) {
     if (!tracked(label)) return;
@@ -123,6 +147,22 @@ class WindowState {
   }
 
  private:
+  void wait_for_settling(const App& app, std::uint64_t seen) {
+    app.core().backend().timers().run_later(kSettleTime, [weak = weak_from_this(), app, seen] {
+      if (auto self = weak.lock()) self->settled(app, seen);
+    });
+  }
+
+  void settled(const App& app, std::uint64_t seen) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) return;
+      if (changes_ != seen) return wait_for_settling(app, changes_);
+      timer_pending_ = false;
+    }
+    save(app);
+  }
+
   bool tracked(std::string_view label) const {
     return std::find(options_.denylist.begin(), options_.denylist.end(), label) ==
            options_.denylist.end();
@@ -147,6 +187,9 @@ class WindowState {
   const WindowStateOptions options_;
   std::mutex mutex_;
   std::map<std::string, SavedWindow, std::less<>> normal_at_creation_;
+  std::uint64_t changes_ = 0;
+  bool timer_pending_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -158,7 +201,12 @@ Plugin window_state(WindowStateOptions options) {
   p.on_window_created = [state](const App& app, const std::string& label) {
     state->restore(app, label);
   };
-  p.on_exit = [state](const App& app) { state->save(app); };
+  p.on_window_event = [state](const App& app, const std::string& label, const WindowEvent& event) {
+    if (std::holds_alternative<WindowEvent::Moved>(event.kind) ||
+        std::holds_alternative<WindowEvent::Resized>(event.kind))
+      state->geometry_changed(app, label);
+  };
+  p.on_exit = [state](const App& app) { state->exit(app); };
   return p;
 }
 

@@ -35,10 +35,6 @@ bool has_usable_size(const SavedWindow& w);
 SavedWindows read_saved_windows(const std::filesystem::path& file);
 Status write_saved_windows(const std::filesystem::path& file, const SavedWindows& windows);
 
-// Writes a temporary file next to `file`, syncs it and renames it over `file`,
-// creating missing folders with mode 0700. On failure `file` is untouched.
-Status replace_file(const std::filesystem::path& file, std::string_view contents);
-
 }  // namespace platform::plugins
 
 template <>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/app.hpp"
+#include "platform/config.hpp"
 
 namespace larkspin {
 

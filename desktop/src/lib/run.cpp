@@ -22,6 +22,12 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 
+// Everything the window-state plug-in can keep but visibility: "main" always starts shown.
+namespace state = platform::plugins::window_state_flags;
+constexpr std::uint32_t kKeptWindowState =
+    state::kSize | state::kPosition | state::kMaximized | state::kDecorations | state::kFullscreen;
+static_assert(kKeptWindowState == 0x37);
+
 struct ConfigJob {
   std::optional<platform::ShellConfig> config;
 };
@@ -87,15 +93,11 @@ void on_second_instance(const platform::App& app, std::vector<std::string> /*arg
 }
 
 void add_plugins(platform::Builder& builder) {
-  namespace flag = platform::plugins::window_state_flags;
-  // Everything but visibility: the main window always starts shown.
-  constexpr std::uint32_t kKeptState =
-      flag::kSize | flag::kPosition | flag::kMaximized | flag::kDecorations | flag::kFullscreen;
   builder.plugin(platform::plugins::single_instance(on_second_instance))
       .plugin(platform::plugins::deep_link())
       .plugin(platform::plugins::window_state({
           .denylist = {kQuickLabel},
-          .flags = kKeptState,
+          .flags = kKeptWindowState,
           .filename = ".window-state.json",
       }))
       .plugin(platform::plugins::notification())
@@ -121,7 +123,11 @@ void run() {
   auto app = builder.build(std::move(config));
   if (!app) fatal("error while building the app: " + app.error());
 
-  std::exit(app->run(on_run_event));
+  const int code = app->run(on_run_event);
+  // A build that started before the loop ended has been told so; its thread
+  // is let finish before the process tears down what it uses.
+  wait_for_window_builds();
+  std::exit(code);
 }
 
 }  // namespace larkspin

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/commands.hpp"
 #include "lib/legacy_server.hpp"
 #include "lib/menu_dispatch.hpp"
 #include "lib/menus.hpp"
@@ -29,6 +30,8 @@ platform::Status setup_app(const platform::App& app) {
   // Before any window exists, so no page ever sees a token about to move.
   migrate_legacy_server(app);
   const std::string product_name = app.package_info().name;
+  if (updater_enabled(app.config()))
+    if (auto s = app.add_plugin(platform::plugins::updater()); !s) return s;
   if (auto s = build_menu_bar(app, product_name); !s) return s;
   // Installed before the tray exists, so that no activation can go unheard.
   app.on_menu_event(forward_menu_event);

@@ -1,6 +1,8 @@
 #include "lib/windows.hpp"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "config/server_config.hpp"
@@ -36,6 +38,11 @@ platform::WindowOptions quick_capture_window_options() {
 }
 
 namespace {
+
+std::mutex builds_mutex;
+std::condition_variable builds_done;
+int builds_running = 0;
+
 platform::Status build_window(const platform::App& app, platform::WindowOptions options) {
   options.init_scripts.push_back(server_init_script(current_server_config()));
   return app.create_window(options);
@@ -86,7 +93,22 @@ void toggle_quick_capture(const platform::App& app) {
 void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build) {
   // Creation waits for the event loop, so it must never run on the thread of
   // the handler that asked for it: that may be the loop itself.
-  std::thread(run_window_build, app, std::move(context), build).detach();
+  {
+    std::lock_guard lock(builds_mutex);
+    ++builds_running;
+  }
+  std::thread([app, context = std::move(context), build] {
+    run_window_build(app, context, build);
+    // Under the lock: once the waiter sees zero, this thread touches nothing shared.
+    std::lock_guard lock(builds_mutex);
+    --builds_running;
+    builds_done.notify_all();
+  }).detach();
+}
+
+void wait_for_window_builds() {
+  std::unique_lock lock(builds_mutex);
+  builds_done.wait(lock, [] { return builds_running == 0; });
 }
 
 void run_window_build(platform::App app, std::string context, WindowBuildFn build) {

@@ -28,6 +28,8 @@ void write_error_line(const std::string& text);
 
 // Builds on a detached thread of its own; returns at once.
 void spawn_window_build(const platform::App& app, std::string context, WindowBuildFn build);
+// Returns once no build is running: the process may end without one still at work.
+void wait_for_window_builds();
 void run_window_build(platform::App app, std::string context, WindowBuildFn build);
 
 void on_quick_capture_shortcut(const platform::App& app, const std::string& shortcut,

@@ -90,3 +90,21 @@ test('a main window closed to the tray keeps its place across a restart and come
   const saved = await restart();
   assert.deepEqual(await ctx.x.geometry(shell.mainWindow), before, saved);
 });
+
+test('moves and resizes are saved once they settle, so a crash keeps them', async () => {
+  const saved = () => JSON.parse(readWindowState()).main;
+  const earlier = saved();
+  const before = await moveMain({ x: 220, y: 160, width: 850, height: 600 });
+  await waitFor('the settled place in the window-state file', () => {
+    const now = saved();
+    return now.width === 850 && now.height === 600 && (now.x !== earlier.x || now.y !== earlier.y);
+  });
+  shell.proc.kill('SIGKILL');
+  assert.equal((await shell.waitExit(15000)).signal, 'SIGKILL');
+  shell = await startShell(ctx, { name: 'after-crash' });
+  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
+  await waitFor('the saved place', async () => {
+    const g = await ctx.x.geometry(shell.mainWindow);
+    return g.x === before.x && g.y === before.y && g.width === before.width && g.height === before.height;
+  });
+});

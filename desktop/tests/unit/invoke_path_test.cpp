@@ -90,10 +90,10 @@ TEST_F(InvokePathTest, OpenerOpensOnlyAllowedSchemes) {
                         Case{"mailto:a@example.com", true}, Case{"tel:+123", true},
                         Case{"file:///etc/passwd", false}, Case{"HTTPS://example.com", false},
                         Case{"javascript:alert(1)", false}}) {
-    mock->clear_calls();
+    auto before = mock->desktop_services().opened().size();
     auto reply = call("main", "plugin:opener|open_url", Object{{"url", c.url}});
     EXPECT_EQ(reply.ok, c.opened) << c.url << ": " << reply.body;
-    EXPECT_EQ(mock->calls().size(), c.opened ? 1u : 0u) << c.url;
+    EXPECT_EQ(mock->desktop_services().opened().size() - before, c.opened ? 1u : 0u) << c.url;
     if (!c.opened) {
       EXPECT_NE(reply.body.find(c.url), std::string::npos);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "lib/windows.hpp"
 #include "platform/defaults.hpp"
@@ -61,10 +62,17 @@ TEST_F(RunLoopTest, ExitWithACodeEndsIt) {
   EXPECT_EQ(mock->exit_code(), 0);
 }
 
-TEST_F(RunLoopTest, RestartCodeGoesThroughAndRestarts) {
+TEST_F(RunLoopTest, RestartCodeGoesThroughAndRestartsWithTheWindowStateSaved) {
+  char folder[] = "/tmp/restart-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  mock->set_config_dir(folder);
+  ASSERT_TRUE(create_main_window(*app).ok());
   auto reply = call("main", "plugin:process|restart");
   EXPECT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(mock->exit_code(), platform::kRestartExitCode);
+  const auto file = std::filesystem::path(folder) / "com.kestrelux.larkspin" / ".window-state.json";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RunLoopTest, ReopenWithoutVisibleWindowShowsMain) {

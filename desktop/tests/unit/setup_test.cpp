@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -35,9 +36,16 @@ std::vector<std::string> step_calls(const std::vector<std::string>& calls) {
 
 using SetupTest = ShellTest;
 
-// The order of the steps is the menu tests' part (MenuSetupTest).
-TEST_F(SetupTest, TheShortcutTogglesQuickCapture) {
+// The order of the backend's steps is the menu tests' part (MenuSetupTest).
+TEST_F(SetupTest, AddsTheUpdaterAndTheShortcutPlugins) {
   ASSERT_TRUE(setup_app(*app).ok());
+  // The configuration has an updater entry: its plug-in comes with setup, first.
+  std::vector<std::string> added;
+  for (const auto& p : app->core().plugins()) added.push_back(p.name);
+  auto process = std::find(added.begin(), added.end(), "process");
+  ASSERT_NE(process, added.end());
+  EXPECT_EQ(std::vector<std::string>(process + 1, added.end()),
+            (std::vector<std::string>{"updater", "global-shortcut"}));
   mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
   EXPECT_TRUE(mock->wait_for_window("quick", 2s));
 }
@@ -61,14 +69,23 @@ auto failing(const char* operation) {
   };
 }
 
+// A plug-in already there cannot be added again.
+auto already_added(platform::Plugin (*make)()) {
+  return [make](const platform::App& app, platform::mock::MockBackend&) {
+    ASSERT_TRUE(app.add_plugin(make()));
+  };
+}
+
+platform::Plugin shortcut_plugin() {
+  return platform::plugins::global_shortcut(on_quick_capture_shortcut);
+}
+
 const RequiredStep kRequiredSteps[] = {
+    {"Updater", already_added(platform::plugins::updater), "plugin `updater` is already added", 0},
     {"MenuBar", failing("set_app_menu"), "set_app_menu failed", 1},
     {"TrayImage", failing("decode_png"), "decode_png failed", 3},
     {"TrayIcon", failing("create_tray"), "create_tray failed", 4},
-    {"GlobalShortcutPlugin",
-     [](const platform::App& app, platform::mock::MockBackend&) {
-       ASSERT_TRUE(app.add_plugin(platform::plugins::global_shortcut(on_quick_capture_shortcut)));
-     },
+    {"GlobalShortcutPlugin", already_added(shortcut_plugin),
      "plugin `global-shortcut` is already added", 4},
     {"MainWindow",
      [](const platform::App& app, platform::mock::MockBackend& mock) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "window_state_fixture.hpp"
@@ -33,6 +34,37 @@ TEST_F(WindowStateTest, SavesOnExitAndRestoresOnCreate) {
   // The shell's flags leave visibility alone: the window was hidden at exit and still opens shown.
   EXPECT_TRUE(next.mock->window("main")->visible);
   EXPECT_EQ(next.calls_about("main"), std::vector<std::string>{"set_window_geometry main 55"});
+}
+
+TEST_F(WindowStateTest, WrittenOnceMovesSettleWithoutWaitingForTheExit) {
+  Session run = start();
+  run.open("main");
+  run.open("quick");
+  auto& timers = run.mock->timers();
+  EXPECT_EQ(timers.pending(), 0u);
+
+  // A drag: many moves, one timer.
+  for (int x = 10; x <= 100; x += 10) run.mock->simulate_geometry("main", {.x = x, .y = 20, .width = 900, .height = 700});
+  EXPECT_EQ(timers.pending(), 1u);
+  // Still moving when the timer comes: it waits once more.
+  run.mock->simulate_geometry("main", {.x = 120, .y = 40, .width = 1000, .height = 750});
+  timers.fire();
+  EXPECT_FALSE(fs::exists(file));
+  timers.fire();
+  auto entry = saved("main");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(std::make_tuple(entry->x, entry->y, entry->width, entry->height), std::make_tuple(120, 40, 1000, 750));
+  EXPECT_EQ(timers.pending(), 0u);
+
+  // Untracked windows start no timer; after the exit a pending one writes nothing.
+  run.mock->simulate_geometry("quick", {.x = 5, .y = 5, .width = 560, .height = 132});
+  EXPECT_EQ(timers.pending(), 0u);
+  run.mock->simulate_geometry("main", {.x = 300, .y = 200, .width = 1000, .height = 750});
+  run.exit();
+  run.mock->simulate_geometry("main", {.x = 1, .y = 1, .width = 1000, .height = 750});
+  timers.fire();
+  EXPECT_EQ(saved("main")->x, 300);
+  EXPECT_EQ(saved_labels(), std::vector<std::string>{"main"});
 }
 
 TEST_F(WindowStateTest, RestoresOnlyTheStatesTheFlagsKeep) {

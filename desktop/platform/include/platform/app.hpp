@@ -90,7 +90,16 @@ struct WindowEvent {
   struct Focused {
     bool focused = false;
   };
-  using Kind = std::variant<CloseRequested, Destroyed, Focused>;
+  // The outer frame's new top-left corner, and the new inner size; logical units.
+  struct Moved {
+    int x = 0;
+    int y = 0;
+  };
+  struct Resized {
+    int width = 0;
+    int height = 0;
+  };
+  using Kind = std::variant<CloseRequested, Destroyed, Focused, Moved, Resized>;
   explicit WindowEvent(Kind k) : kind(std::move(k)) {}
   Kind kind;
 
@@ -256,6 +265,12 @@ struct Plugin {
   std::function<void(const App&, const std::string& label)> on_window_created;
   // The application is about to end; runs on the main thread.
   std::function<void(const App&)> on_exit;
+  // A second launch handed over its arguments and working directory.
+  std::function<void(const App&, const std::vector<std::string>& args, const std::string& cwd)>
+      on_second_instance;
+  // Something happened to a window (moves and resizes included); main thread.
+  std::function<void(const App&, const std::string& label, const WindowEvent& event)>
+      on_window_event;
   // Script the platform adds to every application page, after the window's own.
   std::string page_script;
 };

@@ -13,8 +13,10 @@
 
 #include "platform/accelerator.hpp"
 #include "platform/app.hpp"
+#include "platform/desktop_services.hpp"
 #include "platform/menus.hpp"
 #include "platform/result.hpp"
+#include "platform/timers.hpp"
 #include "platform/secrets.hpp"
 
 namespace platform {
@@ -84,13 +86,13 @@ class Backend {
   virtual Result<std::filesystem::path> user_config_dir() = 0;
   // The command-line arguments this process was started with, program name excluded.
   virtual std::vector<std::string> launch_args() = 0;
-  // Hands an address to the desktop's default handler.
-  virtual Status open_url(std::string_view url) = 0;
-  virtual Status notify(std::string_view title, std::string_view body) = 0;
   virtual SecretStore& secrets() = 0;
   // Grabs the key combination system-wide; its presses and releases go to
   // core.global_shortcut(text, …). Fails when another client holds it.
   virtual Status register_global_shortcut(const std::string& text, const Accelerator& accelerator) = 0;
+
+  virtual DesktopServices& desktop_services() = 0;
+  virtual Timers& timers() = 0;
 };
 
 // The backend an application gets by default: whichever backend library is linked.

@@ -12,6 +12,7 @@
 
 #include "platform/app.hpp"
 #include "platform/backend.hpp"
+#include "platform/channels.hpp"
 #include "platform/serial_worker.hpp"
 
 namespace platform {
@@ -32,6 +33,7 @@ class Core : public std::enable_shared_from_this<Core> {
   Backend& backend() { return *backend_; }
   App app() { return App(shared_from_this()); }
   const std::vector<Plugin>& plugins() const { return plugins_; }
+  ChannelHub& channels() { return *channels_; }
 
   // --- called by backends ---------------------------------------------------
   // The loop is ready: runs the setup hook. A failure is fatal to start-up.
@@ -43,6 +45,10 @@ class Core : public std::enable_shared_from_this<Core> {
   void window_created(const std::string& label);
   void window_destroyed(const std::string& label);
   void window_focus_changed(const std::string& label, bool focused);
+  void window_moved(const std::string& label, int x, int y);
+  void window_resized(const std::string& label, int width, int height);
+  // A second launch's arguments and working directory, for the plug-ins.
+  void second_instance(std::vector<std::string> args, std::string cwd);
   // The page of a web view is gone (reload, navigation): its listeners go too.
   void page_unloaded(const std::string& webview_label);
   // Main thread. `code` is empty when the request comes from the last window
@@ -78,6 +84,8 @@ class Core : public std::enable_shared_from_this<Core> {
   Status deliver(std::string_view event, const json::Value& payload,
                  const std::function<bool(const Listener&)>& wanted);
   const Plugin* find_plugin(std::string_view name) const;
+  // The shell's handler first, then the plug-ins; returns whether a close was prevented.
+  bool window_event(const std::string& label, WindowEvent::Kind kind);
 
   ShellConfig config_;
   std::unique_ptr<Backend> backend_;
@@ -85,6 +93,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<Plugin> plugins_;
   std::function<void(const App&, RunEvent&)> run_handler_;
   ShortcutHandler shortcut_handler_;
+  std::shared_ptr<ChannelHub> channels_ = std::make_shared<ChannelHub>();
 
   std::mutex listeners_mutex_;
   std::vector<Listener> listeners_;

@@ -161,11 +161,11 @@ export class Session {
     });
   }
 
-  // Starts the shell (or its test variant) with the inspector server on a free
-  // port. `name` tells launches apart in the logs.
-  async launch({ exe = 'larkspin', args = [], name = exe } = {}) {
+  // Starts the shell (or its test variant, or a program file at `path`) with
+  // the inspector server on a free port. `name` tells launches apart in the logs.
+  async launch({ exe = 'larkspin', path: program = shellPath(exe), args = [], name = exe } = {}) {
     const port = await freePort();
-    const child = startProcess(name, shellPath(exe), args, {
+    const child = startProcess(name, program, args, {
       env: { ...this.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
       cwd: this.home,
       logDir: this.logDir,
@@ -213,8 +213,8 @@ export function useSession(name, { setup, teardown } = {}) {
 }
 
 // Starts the shell and waits for its main window.
-export async function startShell(context, { exe = 'larkspin', name = exe } = {}) {
-  const shell = await context.session.launch({ exe, name });
+export async function startShell(context, { exe = 'larkspin', name = exe, path, args } = {}) {
+  const shell = await context.session.launch({ exe, name, path, args });
   try {
     shell.mainWindow = await context.x.waitForWindow(MAIN_TITLE);
   } catch (error) {
