@@ -15,7 +15,9 @@ constexpr std::u32string_view kForbiddenHost = U"\0\t\n\r #/:<>?@[\\]^|"sv;
 
 bool forbidden_host(char32_t c) { return kForbiddenHost.find(c) != std::u32string_view::npos; }
 
-bool forbidden_domain(char32_t c) { return forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
+bool forbidden_domain(char32_t c) {
+  return forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
 
 Result<std::string> parse_opaque_host(std::u32string_view input) {
   std::string out;
@@ -91,7 +93,8 @@ Result<std::string> parse_host(std::u32string_view input, bool not_special) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return error("unclosed IPv6 address");
     Ipv6 address;
-    if (Status s = parse_ipv6(input.substr(1, input.size() - 2), address); !s) return error(s.error());
+    if (Status s = parse_ipv6(input.substr(1, input.size() - 2), address); !s)
+      return error(s.error());
     return "[" + serialize_ipv6(address) + "]";
   }
   if (not_special) return parse_opaque_host(input);

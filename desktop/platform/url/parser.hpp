@@ -41,13 +41,13 @@ class Parser {
  private:
   char32_t c() const { return p_ >= 0 && p_ < size() ? in_[static_cast<std::size_t>(p_)] : kEof; }
   std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(in_.size()); }
-  std::u32string_view remaining() const {
-    const std::ptrdiff_t from = p_ + 1;
-    return from >= size() ? std::u32string_view() : std::u32string_view(in_).substr(static_cast<std::size_t>(from));
+  // The input from `at` on; empty past its end.
+  std::u32string_view rest(std::ptrdiff_t at) const {
+    if (at >= size()) return {};
+    return std::u32string_view(in_).substr(static_cast<std::size_t>(at));
   }
-  std::u32string_view from_here() const {
-    return p_ >= size() ? std::u32string_view() : std::u32string_view(in_).substr(static_cast<std::size_t>(p_));
-  }
+  std::u32string_view remaining() const { return rest(p_ + 1); }
+  std::u32string_view from_here() const { return rest(p_); }
   bool special() const { return is_special(url_.scheme); }
   // The characters that end an authority, host or port.
   bool ends_authority() const {

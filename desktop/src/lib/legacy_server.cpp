@@ -43,7 +43,8 @@ std::optional<std::string> take_saved_server_url(const platform::App& app) {
 TokenFate token_fate(std::string_view saved_url) {
   auto normalized = normalize_server_url(saved_url);
   if (normalized && *normalized == default_server_url) return TokenFate::Stays;
-  if (normalized && !normalized->empty() && is_legacy_server_url(*normalized)) return TokenFate::Moves;
+  if (normalized && !normalized->empty() && is_legacy_server_url(*normalized))
+    return TokenFate::Moves;
   return TokenFate::Dropped;
 }
 

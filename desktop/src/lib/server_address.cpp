@@ -28,7 +28,8 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t a
   const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
   if (at + length > s.size()) return {0xFFFD, 1};
   char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i)
+    c = (c << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
   return {c, length};
 }
 

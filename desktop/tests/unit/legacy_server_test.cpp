@@ -136,7 +136,8 @@ class Migration : public SavedServerFile {
   }
   std::map<std::string, std::string> tokens() {
     std::map<std::string, std::string> out;
-    for (const auto& [address, stored] : mock->secrets().entries()) out[address.second] = stored.value;
+    for (const auto& [address, stored] : mock->secrets().entries())
+      out[address.second] = stored.value;
     return out;
   }
 };
@@ -155,14 +156,18 @@ TEST_F(Migration, KeychainOperationsInOrder) {
       {legacy + "/",
        {{key + "@" + legacy + "/", "old"}, {key + "@" + def, "d"}},
        {{key + "@" + def, "old"}},
-       {"get " + key + "@" + legacy + "/", "set " + key + "@" + def, "remove " + key + "@" + legacy + "/"}},
+       {"get " + key + "@" + legacy + "/", "set " + key + "@" + def,
+        "remove " + key + "@" + legacy + "/"}},
       {legacy, {{key + "@" + def, "d"}}, {{key + "@" + def, "d"}},
        {"get " + key + "@" + legacy, "remove " + key + "@" + legacy}},
       {"https://other.example",
        {{key + "@https://other.example", "o"}, {key + "@" + def, "d"}},
        {},
        {"remove " + key + "@https://other.example", "remove " + key + "@" + def}},
-      {"", {{key, "k"}, {key + "@" + def, "d"}}, {}, {"remove " + key, "remove " + key + "@" + def}},
+      {"",
+       {{key, "k"}, {key + "@" + def, "d"}},
+       {},
+       {"remove " + key, "remove " + key + "@" + def}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("server_url: " + c.server_url);
@@ -175,8 +180,8 @@ TEST_F(Migration, KeychainOperationsInOrder) {
     write(platform::json::encode(SavedServer{c.server_url}));
     migrate_legacy_server(*app);
     const auto log = mock->secrets().log();
-    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(before), log.end()),
-              c.operations);
+    const auto from = log.begin() + static_cast<std::ptrdiff_t>(before);
+    EXPECT_EQ(std::vector<std::string>(from, log.end()), c.operations);
     EXPECT_EQ(tokens(), c.after);
     EXPECT_FALSE(std::filesystem::exists(file()));
   }
@@ -194,7 +199,8 @@ TEST_F(Migration, NoRecordLeavesTheKeychainAlone) {
 
 TEST_F(Migration, AnUnusableKeychainIsAbsorbed) {
   mock->secrets().fail_with("Couldn't access platform secure storage: no keyring");
-  write(platform::json::encode(SavedServer{"https://" + split_host_list(legacy_server_hosts).at(0)}));
+  const std::string legacy = "https://" + split_host_list(legacy_server_hosts).at(0);
+  write(platform::json::encode(SavedServer{legacy}));
   migrate_legacy_server(*app);
   // The read failed, so nothing was written; the delete was still tried.
   EXPECT_EQ(mock->secrets().log().size(), 2u);
