@@ -11,6 +11,7 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['src/**/*.test.ts'],
+    // The platform's page scripts are tested beside the client.
+    include: ['src/**/*.test.ts', 'desktop/platform/page_scripts/*.test.ts'],
   },
 });

@@ -7,6 +7,7 @@
 
 #include "platform/core.hpp"
 #include "platform/json.hpp"
+#include "platform/page_scripts.hpp"
 
 namespace platform {
 
@@ -68,11 +69,12 @@ Plugin event_plugin() {
 Plugin window_plugin() {
   Plugin p;
   p.name = "window";
+  p.page_script = page_scripts::drag_region;
   struct OpRow { const char* name; WindowOp op; };
   static constexpr OpRow ops[] = {
       {"show", WindowOp::Show},           {"hide", WindowOp::Hide},
       {"unminimize", WindowOp::Unminimize}, {"set_focus", WindowOp::Focus},
-      {"close", WindowOp::Close},
+      {"close", WindowOp::Close},         {"start_dragging", WindowOp::StartDragging},
   };
   for (const auto& row : ops) {
     WindowOp op = row.op;
@@ -109,6 +111,7 @@ Plugin window_plugin() {
 Plugin webview_plugin() {
   Plugin p;
   p.name = "webview";
+  p.page_script = page_scripts::print;
   p.commands["print"] = [](Invoke& call) {
     answer(call, call.app().core().backend().window_do(call.webview_label(), WindowOp::Print));
   };

@@ -53,6 +53,25 @@ void print(NativeWindow& w) {
   g_object_unref(operation);
 }
 
+// The page asks after its mouse-down has been delivered, so the press is
+// read back from the pointer: released meanwhile, there is nothing to follow,
+// and a move begun then would chase a pointer with no button down.
+Status begin_move_drag(NativeWindow& w) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w.window));
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(w.window)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!native || !pointer) return error("the window cannot be dragged: no pointer");
+  GdkModifierType state{};
+  gdk_window_get_device_position(native, pointer, nullptr, nullptr, &state);
+  if (!(state & GDK_BUTTON1_MASK)) return {};
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  guint32 now = x11_server_time(GTK_WIDGET(w.window));
+  gtk_window_begin_move_drag(w.window, GDK_BUTTON_PRIMARY, x, y, now ? now : GDK_CURRENT_TIME);
+  return {};
+}
+
 }  // namespace
 
 void present_window(NativeWindow& w) {
@@ -111,6 +130,7 @@ Status GtkBackend::do_op(NativeWindow& w, WindowOp op) {
     case WindowOp::EnterFullscreen: gtk_window_fullscreen(w.window); break;
     case WindowOp::LeaveFullscreen: gtk_window_unfullscreen(w.window); break;
     case WindowOp::Print: print(w); break;
+    case WindowOp::StartDragging: return begin_move_drag(w);
   }
   return {};
 }

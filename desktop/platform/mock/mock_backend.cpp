@@ -19,6 +19,7 @@ const char* op_name(WindowOp op) {
     case WindowOp::EnterFullscreen: return "enter_fullscreen";
     case WindowOp::LeaveFullscreen: return "leave_fullscreen";
     case WindowOp::Print: return "print";
+    case WindowOp::StartDragging: return "start_dragging";
   }
   return "?";
 }
@@ -134,6 +135,7 @@ Status MockBackend::window_do(std::string_view label, WindowOp op) {
     case WindowOp::EnterFullscreen: w.fullscreen = true; break;
     case WindowOp::LeaveFullscreen: w.fullscreen = false; break;
     case WindowOp::Print:
+    case WindowOp::StartDragging:
     case WindowOp::Close: break;
   }
   return {};

@@ -7,29 +7,12 @@
 
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
+#include "platform/page_scripts.hpp"
 #include "platform/plugins.hpp"
 
 namespace platform::plugins {
 
 namespace {
-
-constexpr const char* kLinkClickScript = R"JS((function () {
-  var schemes = ['http:', 'https:', 'mailto:', 'tel:'];
-  // Bubble phase on the window, so the page's own handlers run first and a
-  // click they handled is left alone.
-  window.addEventListener('click', function (e) {
-    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
-    var el = e.target;
-    var a = el && el.closest ? el.closest('a') : null;
-    if (!a || !a.href) return;
-    if (!(a.target === '_blank' || e.ctrlKey || e.shiftKey)) return;
-    var url;
-    try { url = new URL(a.href); } catch (_) { return; }
-    if (schemes.indexOf(url.protocol) < 0) return;
-    e.preventDefault();
-    window.__PLATFORM_IPC__.invoke('plugin:opener|open_url', { url: a.href });
-  });
-})();)JS";
 
 // The call outlives the command: the services answer it later.
 std::shared_ptr<Invoke> keep(Invoke& call) { return std::make_shared<Invoke>(std::move(call)); }
@@ -55,6 +38,7 @@ bool has_control_character(std::string_view text) {
 Plugin notification() {
   Plugin p;
   p.name = "notification";
+  p.page_script = page_scripts::notification;
   // The desktop's notification service asks the user nothing: where it is,
   // notifications are allowed.
   p.commands["is_permission_granted"] = [](Invoke& call) {
@@ -80,7 +64,7 @@ Plugin notification() {
 Plugin opener() {
   Plugin p;
   p.name = "opener";
-  p.page_script = kLinkClickScript;
+  p.page_script = page_scripts::link_clicks;
   p.commands["open_url"] = [](Invoke& call) {
     auto url = call.arg_as<std::string>("url");
     if (!url) return call.reject(url.error());

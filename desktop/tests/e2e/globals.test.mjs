@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { cmakeCacheValue } from './harness/build.mjs';
+import { serverUrlOf } from './harness/build.mjs';
 import { connectWindow } from './harness/inspector.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
 
@@ -10,7 +10,7 @@ const pages = [];
 const ctx = useSession('globals', { teardown: () => pages.forEach((p) => p.close()) });
 
 // What the initialization script assigns, computed from the build setting.
-const serverUrl = cmakeCacheValue('LARKSPIN_DEFAULT_SERVER_URL');
+const serverUrl = serverUrlOf('larkspin_e2e');
 const expected = {
   apiUrl: serverUrl,
   server: `{"url":${JSON.stringify(serverUrl)},"switchable":false,"defaultUrl":${JSON.stringify(serverUrl)}}`,

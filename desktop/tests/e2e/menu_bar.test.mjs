@@ -58,9 +58,11 @@ test('Ctrl+1 and Ctrl+8 in the main window reach its page; Ctrl+7 reaches nothin
 });
 
 test('the accelerators work while the quick-capture window has the focus, and bring main forward', async () => {
-  const quick = await ctx.x.findWindow(QUICK_TITLE);
   await ctx.x.close(shell.mainWindow);
   await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  // The quick-capture form hides its window whenever it has lost the focus.
+  if (!(await ctx.x.findWindow(QUICK_TITLE))) await ctx.x.key('alt+ctrl+n');
+  const quick = await ctx.x.waitForWindow(QUICK_TITLE);
   await focus(quick);
   await ctx.x.key('ctrl+2');
   await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
@@ -106,7 +108,10 @@ test('Close Window hides main as closing it does; Quit ends the shell with statu
   await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
   assert.ok(shell.running);
 
-  await focus(await ctx.x.findWindow(QUICK_TITLE));
+  // The quick-capture form hides its window once it has lost the focus: open it again.
+  await ctx.x.waitForNoWindow(QUICK_TITLE);
+  await ctx.x.key('alt+ctrl+n');
+  await focus(await ctx.x.waitForWindow(QUICK_TITLE));
   await ctx.x.key('ctrl+q');
   assert.deepEqual(await shell.waitExit(15000), { code: 0, signal: null });
 });

@@ -33,10 +33,14 @@ test('a tray host that starts after the shell still gets the item', async () => 
   await host.waitForItem();
 });
 
-test('the item: the product name as tooltip, no title, a 64 × 64 black icon the panel may recolour', async () => {
-  const p = await host.properties();
-  assert.deepEqual(p.ToolTip, ['', [], 'Larkspin', '']);
-  assert.equal(p.XAyatanaLabel, '', 'no text beside the icon before a count arrives');
+test('the item: the product name in the tooltip, no title, a 64 × 64 black icon the panel may recolour', async () => {
+  // The main window's page reports its count (none signed in: 0) as it starts.
+  const p = await waitFor('the client\'s first count', async () => {
+    const props = await host.properties();
+    return props.ToolTip[2] === 'Larkspin: nothing due today' && props;
+  });
+  assert.deepEqual(p.ToolTip, ['', [], 'Larkspin: nothing due today', '']);
+  assert.equal(p.XAyatanaLabel, '', 'no text beside the icon for a count of 0');
   assert.equal(p.Title, 'Larkspin');
   assert.equal(p.Status, 'Active');
   assert.equal(p.ItemIsMenu, true, 'a left click opens the menu');

@@ -75,13 +75,17 @@ test('the main window shows the client page', async () => {
   } finally {
     page.close();
   }
+  // In the middle of the screen, where the quick-capture window will open over it.
+  const screen = await ctx.x.screenSize();
+  await ctx.x.move(shell.mainWindow, { x: (screen.width - 1200) / 2, y: (screen.height - 800) / 2 });
   await ctx.x.activate(shell.mainWindow);
-  // Painting follows the load; a page not painted yet is all one colour.
+  // Painting follows the load and the move; a page not painted yet is a few
+  // flat colours, its text many shades.
   const shot = path.join(ctx.session.logDir, 'main.png');
   await waitFor('a painted main window', async () => {
     await ctx.x.screenshot(shell.mainWindow, shot);
-    return (await ctx.x.colourCount(shot)) > 1;
-  }, { timeout: 10000, interval: 500 });
+    return (await ctx.x.colourCount(shot)) > 16;
+  }, { timeout: 30000, interval: 500 });
   fs.copyFileSync(shot, path.join(artifactsDir(), 'screenshot-main.png'));
 });
 
@@ -103,6 +107,20 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   const actions = await ctx.x.allowedActions(id);
   for (const action of ['RESIZE', 'MAXIMIZE_HORZ', 'MAXIMIZE_VERT']) assert.ok(!actions.includes(action), action);
   await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+
+  // The README's second picture: the form over the main window.
+  const quick = await connectWindow(shell.inspectorPort, 'quick');
+  try {
+    await quick.waitUntil("document.activeElement === document.querySelector('.qc-input')");
+  } finally {
+    quick.close();
+  }
+  const shot = path.join(ctx.session.logDir, 'quick.png');
+  await waitFor('a painted quick-capture window', async () => {
+    await ctx.x.screenshot(id, shot);
+    return (await ctx.x.colourCount(shot)) > 16;
+  }, { timeout: 30000, interval: 500 });
+  await ctx.x.screenshotArea(await ctx.x.clientArea(shell.mainWindow), path.join(artifactsDir(), 'screenshot-quick.png'));
 
   const { x, y } = await ctx.x.geometry(id);
   await ctx.x.moveResize(id, { x, y, width: 900, height: 400 });
@@ -136,6 +154,15 @@ test('a moved quick-capture window comes back in the centre', async () => {
 
 test('the shortcut focuses a visible quick-capture window that lost the focus instead of hiding it', async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
+  // The client's form hides its window when the focus goes elsewhere; held
+  // back here, the window stays on screen without the focus, which is the
+  // state the shell's toggle must handle.
+  const quick = await connectWindow(shell.inspectorPort, 'quick');
+  try {
+    await quick.evaluate("(window.addEventListener('blur', (e) => e.stopImmediatePropagation(), true), true)");
+  } finally {
+    quick.close();
+  }
   await ctx.x.activate(shell.mainWindow);
   await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
   assert.ok(await ctx.x.isViewable(id));

@@ -31,6 +31,8 @@ TEST_F(InvokePathTest, WhoMayCallWhat) {
       {"main", "plugin:window|show", PageOrigin::local(), true},
       {"quick", "plugin:window|hide", PageOrigin::local(), true},
       {"quick", "plugin:window|is_fullscreen", PageOrigin::local(), true},
+      {"quick", "plugin:window|start_dragging", PageOrigin::local(), true},
+      {"quick", "plugin:window|start_dragging", kRemote, false},
       {"main", "plugin:window|set_title", PageOrigin::local(), false},
       {"main", "plugin:process|exit", PageOrigin::local(), false},
       {"main", "plugin:global-shortcut|register", PageOrigin::local(), false},
@@ -45,6 +47,14 @@ TEST_F(InvokePathTest, WhoMayCallWhat) {
       EXPECT_NE(reply.body.find(c.command), std::string::npos) << reply.body;
     }
   }
+}
+
+TEST_F(InvokePathTest, DragRegionMovesTheCallersOwnWindow) {
+  ASSERT_TRUE(create_main_window(*app).ok());
+  ASSERT_TRUE(build_quick_capture_window(*app).ok());
+  mock->clear_calls();
+  EXPECT_TRUE(call("quick", "plugin:window|start_dragging", Object{}).ok);
+  EXPECT_EQ(mock->calls(), std::vector<std::string>{"start_dragging quick"});
 }
 
 TEST_F(InvokePathTest, RefusedCommandDoesNotRun) {

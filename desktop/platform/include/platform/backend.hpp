@@ -21,7 +21,11 @@
 
 namespace platform {
 
-enum class WindowOp { Unminimize, Show, Hide, Focus, Center, Close, EnterFullscreen, LeaveFullscreen, Print };
+// StartDragging hands the window to the window manager for a move that follows
+// the pointer while the primary button stays down.
+enum class WindowOp {
+  Unminimize, Show, Hide, Focus, Center, Close, EnterFullscreen, LeaveFullscreen, Print, StartDragging
+};
 enum class WindowQuery { Visible, Focused, Minimized, Maximized, Fullscreen };
 
 // Logical units. Position is the outer frame's top-left corner on the desktop.

@@ -28,3 +28,9 @@ export function cmakeCacheValue(name) {
   }
   throw new Error(`${name} is not in CMakeCache.txt`);
 }
+
+// The server address each executable was built with: the product's default,
+// or the test variant's loopback stand-in.
+export function serverUrlOf(exe) {
+  return cmakeCacheValue(exe === 'larkspin_e2e' ? 'LARKSPIN_E2E_SERVER_URL' : 'LARKSPIN_DEFAULT_SERVER_URL');
+}

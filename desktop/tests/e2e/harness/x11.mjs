@@ -1,6 +1,7 @@
 // Looking at windows as the X server and the window manager see them, and
 // acting on them as a user would.
 import { execFile } from 'node:child_process';
+import fs from 'node:fs';
 import { promisify } from 'node:util';
 
 import { waitFor } from './processes.mjs';
@@ -130,6 +131,11 @@ export class X11 {
     await this.exec('wmctrl', ['-i', '-r', id, '-e', `0,${x},${y},${width},${height}`]);
   }
 
+  // Moves without touching the size.
+  async move(id, { x, y }) {
+    await this.exec('wmctrl', ['-i', '-r', id, '-e', `0,${x},${y},-1,-1`]);
+  }
+
   async activate(id) {
     await this.exec('wmctrl', ['-i', '-a', id]);
   }
@@ -138,6 +144,22 @@ export class X11 {
   async screenshot(id, file) {
     await run('/usr/bin/import', ['-display', this.session.display, '-window', id, file],
       { env: this.session.env });
+    return file;
+  }
+
+  // The client area on the root window as the X server has it.
+  async clientArea(id) {
+    const out = await this.exec('xwininfo', ['-id', id]);
+    const value = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
+    return { x: value('Absolute upper-left X'), y: value('Absolute upper-left Y'), width: value('Width'), height: value('Height') };
+  }
+
+  // PNG of a part of the screen, { x, y, width, height }, windows on top included.
+  async screenshotArea({ x, y, width, height }, file) {
+    const whole = `${file}.root.png`;
+    await this.screenshot('root', whole);
+    await run('/usr/bin/convert', [whole, '-crop', `${width}x${height}+${x}+${y}`, '+repage', file]);
+    await fs.promises.rm(whole, { force: true });
     return file;
   }
 
