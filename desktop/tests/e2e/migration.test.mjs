@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { cmakeCacheValue } from './harness/build.mjs';
+import { cmakeCacheValue, serverUrlOf } from './harness/build.mjs';
 import { Keyring } from './harness/keyring.mjs';
 import { startShell, useSession } from './harness/session.mjs';
 
@@ -17,7 +17,7 @@ const run = promisify(execFile);
 
 const SERVICE = 'com.kestrelux.larkspin';
 const KEY = 'quirpad.refreshToken';
-const DEFAULT = cmakeCacheValue('LARKSPIN_DEFAULT_SERVER_URL');
+const DEFAULT = serverUrlOf('larkspin');
 const LEGACY = cmakeCacheValue('LARKSPIN_LEGACY_SERVER_HOSTS').split(',')[0].trim().toLowerCase();
 
 // The account of a token stored for `server`: the key alone for no server.
