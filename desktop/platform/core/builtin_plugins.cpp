@@ -39,7 +39,8 @@ Plugin event_plugin() {
     if (!handler) return call.reject(handler.error());
     std::optional<std::string> target;
     if (const json::Value* t = call.arg("target"); t && t->is_string()) target = t->as_string();
-    auto id = call.app().core().listen(call.webview_label(), *event, target, *handler);
+    auto id = call.app().core().listen(call.webview_label(), call.origin().document, *event,
+                                       target, *handler);
     if (!id) return call.reject(id.error());
     call.resolve(static_cast<std::uint64_t>(*id));
   };

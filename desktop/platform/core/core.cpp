@@ -171,13 +171,15 @@ void Core::set_run_handler(std::function<void(const App&, RunEvent&)> handler) {
   run_handler_ = std::move(handler);
 }
 
-Result<std::uint32_t> Core::listen(std::string webview_label, std::string event,
-                                   std::optional<std::string> target, std::uint32_t handler) {
+Result<std::uint32_t> Core::listen(std::string webview_label, std::uint64_t document,
+                                   std::string event, std::optional<std::string> target,
+                                   std::uint32_t handler) {
   if (!is_valid_event_name(event))
     return error(kBadEventName);
   std::lock_guard lock(listeners_mutex_);
   std::uint32_t id = next_listener_id_++;
-  listeners_.push_back({id, std::move(webview_label), std::move(event), std::move(target), handler});
+  listeners_.push_back(
+      {id, std::move(webview_label), document, std::move(event), std::move(target), handler});
   return id;
 }
 
@@ -198,7 +200,8 @@ Status Core::deliver(std::string_view event, const json::Value& payload,
     std::lock_guard lock(listeners_mutex_);
     for (const auto& l : listeners_)
       if (l.event == event && wanted(l))
-        deliveries.push_back({l.webview_label, {std::string(event), l.id, l.handler, payload_json}});
+        deliveries.push_back(
+            {l.webview_label, {std::string(event), l.id, l.handler, payload_json, l.document}});
   }
   // Outside the lock: a backend may run page script synchronously, and that
   // script may listen or unlisten.

@@ -9,16 +9,19 @@
 #include <utility>
 
 #include "platform/json.hpp"
-#include "platform/protocols.hpp"
+#include "platform/navigation.hpp"
 
 namespace platform::gtk {
 
 namespace {
 
 // The web-process extension (webext/page_calls.cpp) speaks the same names.
-constexpr const char* kMessageName = "platform-ipc";
-constexpr const char* kCallType = "(svbs)";
+constexpr const char* kCallMessage = "platform-ipc";
+constexpr const char* kDocumentMessage = "platform-document";
+constexpr const char* kEventMessage = "platform-event";
+constexpr const char* kCallType = "(svbst)";
 constexpr const char* kReplyType = "(bs)";
+constexpr const char* kViewKey = "platform-ipc-view";
 
 // Replies and releases of WebKit objects belong on the main thread; a command
 // may answer from any thread.
@@ -41,11 +44,25 @@ void on_main_thread(std::function<void()> fn) {
   g_source_unref(source);
 }
 
+// GVariant takes UTF-8 only; anything else in a text becomes U+FFFD.
+GVariant* text_variant(const std::string& text) {
+  return g_variant_new_take_string(
+      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+}
+
+// The answer travels as JSON text, an error as a JSON string: error texts
+// quote what the page sent (a command name with NUL or a lone surrogate), and
+// the page gets them back exactly.
 void send_reply(WebKitUserMessage* message, bool ok, const std::string& body) {
-  // Error texts may quote what a page sent, cut anywhere; GVariant takes UTF-8 only.
-  g_autofree char* text = g_utf8_make_valid(body.data(), static_cast<gssize>(body.size()));
+  std::string text;
+  if (ok) {
+    text = body;
+  } else {
+    json::write_string(text, body);
+  }
   webkit_user_message_send_reply(
-      message, webkit_user_message_new(kMessageName, g_variant_new(kReplyType, ok, text)));
+      message, webkit_user_message_new(
+                   kCallMessage, g_variant_new("(b@s)", ok, text_variant(text))));
 }
 
 // Holds the page's message until the call is answered. The answer may come
@@ -72,14 +89,47 @@ class PendingReply {
   std::atomic<WebKitUserMessage*> message_;
 };
 
+// Main thread only, like the view it belongs to.
 struct ViewBinding {
   std::weak_ptr<Core> core;
   std::string label;
+  CommittedPage page;
+  // A load has committed and its document has not announced itself yet.
+  bool awaiting_document = false;
 };
 
+ViewBinding* binding_of(WebKitWebView* view) {
+  return static_cast<ViewBinding*>(g_object_get_data(G_OBJECT(view), kViewKey));
+}
+
+// What the UI process knows without asking the web process: which address
+// the view committed to. The document that speaks first after it is the
+// page's; a later word from the same process does not replace it.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* binding = static_cast<ViewBinding*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  binding->page = {uri && is_app_address(uri), std::nullopt};
+  binding->awaiting_document = true;
+}
+
+void take_document(ViewBinding& binding, GVariant* params) {
+  if (!binding.awaiting_document || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)")))
+    return;
+  guint64 document = 0;
+  g_variant_get(params, "(t)", &document);
+  binding.page.document = document;
+  binding.awaiting_document = false;
+}
+
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kMessageName) != 0) return FALSE;
-  const auto* binding = static_cast<const ViewBinding*>(data);
+  auto* binding = static_cast<ViewBinding*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, kDocumentMessage) == 0) {
+    take_document(*binding, webkit_user_message_get_parameters(message));
+    return TRUE;
+  }
+  if (g_strcmp0(name, kCallMessage) != 0) return FALSE;
 
   auto call = decode_page_call(webkit_user_message_get_parameters(message));
   if (!call) {
@@ -93,8 +143,9 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   }
 
   auto pending = std::make_shared<PendingReply>(message);
+  PageOrigin origin = classify_call(*call, binding->page);
   Invoke invoke(core->app(), std::move(call->command), std::move(call->args), binding->label,
-                binding->label, std::move(call->origin),
+                binding->label, std::move(origin),
                 [pending](bool ok, std::string body) { pending->answer(ok, std::move(body)); });
   core->handle_page_call(std::move(invoke));
   return TRUE;
@@ -104,108 +155,28 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer dir) {
   webkit_web_context_set_web_extensions_directory(context, static_cast<const char*>(dir));
 }
 
-// window.__PLATFORM_IPC__, built in the page before any of its scripts. The
-// post function that the extension defines in every frame is taken into this
-// closure and removed from the page's reach. Event handlers stay in the page,
-// keyed by a callback id that the shell hands back with each event.
-constexpr std::string_view kBridgeHead = R"JS((function () {
-  'use strict';
-  var post = window.__platform_ipc_post;
-  delete window.__platform_ipc_post;
-  if (typeof post !== 'function' || window.__PLATFORM_IPC__) return;
-  var parse = JSON.parse, stringify = JSON.stringify;
-  var handlers = new Map();
-  var nextHandler = 1;
-
-  function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
-      try {
-        var payload;
-        if (args instanceof ArrayBuffer) payload = args;
-        else if (ArrayBuffer.isView(args))
-          payload = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-        else payload = stringify(args === undefined ? {} : args);
-        if (payload === undefined) throw new TypeError('the arguments cannot be sent as JSON');
-        post(String(cmd), payload, function (text) {
-          try { resolve(parse(text)); } catch (e) { reject(String(e && e.message || e)); }
-        }, function (text) { reject(String(text)); });
-      } catch (e) {
-        reject(String(e && e.message || e));
-      }
-    });
-  }
-
-  function listen(event, handler, options) {
-    if (typeof handler !== 'function')
-      return Promise.reject('the event handler must be a function');
-    var id = nextHandler++;
-    handlers.set(id, handler);
-    var args = { event: event, handler: id };
-    if (options && options.target !== undefined) args.target = options.target;
-    return invoke('plugin:event|listen', args).then(function (eventId) {
-      return function unlisten() {
-        handlers.delete(id);
-        return invoke('plugin:event|unlisten', { event: event, eventId: eventId });
-      };
-    }, function (error) {
-      handlers.delete(id);
-      throw error;
-    });
-  }
-
-  var api = {
-    invoke: invoke,
-    listen: listen,
-    emit: function (event, payload) {
-      return invoke('plugin:event|emit', { event: event, payload: payload });
-    },
-    emitTo: function (target, event, payload) {
-      return invoke('plugin:event|emit_to', { target: target, event: event, payload: payload });
-    },
-    windowLabel: )JS";
-
-constexpr std::string_view kBridgeTail = R"JS(
-  };
-  Object.defineProperty(api, '__deliver', {
-    value: function (handlerId, message) {
-      var handler = handlers.get(handlerId);
-      if (handler) handler(message);
-    }
-  });
-  Object.defineProperty(window, '__PLATFORM_IPC__', { value: Object.freeze(api) });
-})();
-)JS";
-
 }  // namespace
 
-PageOrigin classify_frame(bool is_main_frame, std::string_view frame_uri) {
-  if (is_main_frame) {
-    std::string_view scheme = kAppScheme;
-    bool scheme_matches = frame_uri.size() > scheme.size() &&
-                          g_ascii_strncasecmp(frame_uri.data(), scheme.data(), scheme.size()) == 0;
-    if (scheme_matches) {
-      std::string_view rest = frame_uri.substr(scheme.size());
-      std::string prefix = "://" + std::string(kAppHost);
-      if (rest.starts_with(prefix)) {
-        std::string_view after = rest.substr(prefix.size());
-        if (after.empty() || after[0] == '/' || after[0] == '?' || after[0] == '#')
-          return PageOrigin::local();
-      }
-    }
-  }
-  return PageOrigin::remote(std::string(frame_uri));
+PageOrigin classify_call(const PageCall& call, const CommittedPage& page) {
+  if (call.main_frame && is_app_address(call.frame_uri) && page.app_page &&
+      page.document == call.document)
+    return PageOrigin::local(call.document);
+  return PageOrigin::remote(call.frame_uri);
 }
 
 Result<PageCall> decode_page_call(GVariant* params) {
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kCallType)))
     return error("malformed page call");
-  const char* command = nullptr;
+  const char* name = nullptr;
   g_autoptr(GVariant) args = nullptr;
-  gboolean is_main_frame = FALSE;
+  gboolean main_frame = FALSE;
   const char* uri = nullptr;
-  g_variant_get(params, "(&svb&s)", &command, &args, &is_main_frame, &uri);
+  guint64 document = 0;
+  g_variant_get(params, "(&svb&st)", &name, &args, &main_frame, &uri, &document);
 
-  PageCall call{command, nullptr, classify_frame(is_main_frame, uri)};
+  auto command = json::parse_exact_string(name);
+  if (!command) return error("malformed page call");
+  PageCall call{std::move(*command), nullptr, static_cast<bool>(main_frame), uri, document};
   if (g_variant_is_of_type(args, G_VARIANT_TYPE_STRING)) {
     auto value = json::parse(g_variant_get_string(args, nullptr));
     if (!value) return error("invalid arguments for command " + call.command + ": " + value.error());
@@ -229,40 +200,38 @@ void ipc_setup_context(WebKitWebContext* context, const std::filesystem::path& e
 }
 
 void ipc_attach_view(WebKitWebView* view, Core& core, const std::string& label) {
-  g_signal_connect_data(
-      view, "user-message-received", G_CALLBACK(on_user_message),
-      new ViewBinding{core.weak_from_this(), label},
-      [](gpointer data, GClosure*) { delete static_cast<ViewBinding*>(data); },
-      GConnectFlags{});
+  auto* binding = new ViewBinding{core.weak_from_this(), label, {}, false};
+  // The view owns its record; its signal handlers go before it does.
+  g_object_set_data_full(G_OBJECT(view), kViewKey, binding,
+                         [](gpointer data) { delete static_cast<ViewBinding*>(data); });
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), binding);
 }
 
-std::string ipc_bridge_script(std::string_view label) {
-  std::string script(kBridgeHead);
-  json::write_string(script, label);
-  script += kBridgeTail;
-  return script;
-}
-
-std::string ipc_event_script(const EventDelivery& delivery) {
-  std::string script = "(function (b) { if (b && typeof b.__deliver === 'function') b.__deliver(";
-  script += std::to_string(delivery.handler);
-  script += ", {event: ";
-  json::write_string(script, delivery.event);
-  script += ", id: " + std::to_string(delivery.listener_id) + ", payload: ";
-  script += delivery.payload_json.empty() ? "null" : delivery.payload_json;
-  script += "}); })(window.__PLATFORM_IPC__);";
-  return script;
+std::string ipc_event_message(const EventDelivery& delivery) {
+  std::string message = "{\"event\":";
+  json::write_string(message, delivery.event);
+  message += ",\"id\":" + std::to_string(delivery.listener_id) + ",\"payload\":";
+  message += delivery.payload_json.empty() ? "null" : delivery.payload_json;
+  message += "}";
+  return message;
 }
 
 Status ipc_deliver_event(WebKitWebView* view, const EventDelivery& delivery) {
   if (!view) return error("no web view to deliver the event " + delivery.event + " to");
-  // The listeners of a page go when it does, but an event may still be on its
-  // way while the view loads something else: only an application page gets it.
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri || classify_frame(true, uri).kind != OriginKind::Local) return {};
-  std::string script = ipc_event_script(delivery);
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The listeners of a page go when it does, but an event may still be on
+  // its way: it goes only to the document that listened, which the web
+  // process checks again as it hands the event over.
+  const ViewBinding* binding = binding_of(view);
+  if (!binding || !binding->page.app_page || binding->page.document != delivery.document)
+    return {};
+  const std::string message = ipc_event_message(delivery);
+  webkit_web_view_send_message_to_page(
+      view,
+      webkit_user_message_new(kEventMessage,
+                              g_variant_new("(tu@s)", static_cast<guint64>(delivery.document),
+                                            delivery.handler, text_variant(message))),
+      nullptr, nullptr, nullptr);
   return {};
 }
 

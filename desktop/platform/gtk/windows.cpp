@@ -5,6 +5,7 @@
 
 #include "gtk/gtk_backend.hpp"
 #include "gtk/ipc.hpp"
+#include "platform/navigation.hpp"
 #include "platform/protocols.hpp"
 
 namespace platform::gtk {
@@ -109,6 +110,33 @@ void connect_window_signals(NativeWindow& w) {
                    &w);
 }
 
+// The window stays on the application: a navigation elsewhere, and any
+// page's request for a window of its own, goes to the opener or nowhere.
+// WebKit does not say which frame a navigation is for; the application's
+// pages let their frames load nothing but about:blank (their content policy
+// stops the rest before it gets here), so one rule serves every frame.
+gboolean decide_navigation(WebKitWebView*, WebKitPolicyDecision* decision,
+                           WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (uri && window_navigation(of(data).backend->core(), of(data).label, uri, new_window))
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// A script's window.open (with the user's click: WebKit blocks it otherwise)
+// asks for a view of its own here rather than through decide-policy.
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri) window_navigation(of(data).backend->core(), of(data).label, uri, true);
+  return nullptr;
+}
+
 void connect_view_signals(NativeWindow& w) {
   // A committed load means the previous page is gone, and its listeners with it.
   g_signal_connect(w.view, "load-changed",
@@ -117,16 +145,8 @@ void connect_view_signals(NativeWindow& w) {
                        of(d).backend->core().page_unloaded(of(d).label);
                    }),
                    &w);
-  // Links that leave the application reach the desktop through the opener's
-  // page script; the view itself never opens a window.
-  g_signal_connect(w.view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
-                   }),
-                   &w);
+  g_signal_connect(w.view, "decide-policy", G_CALLBACK(decide_navigation), &w);
+  g_signal_connect(w.view, "create", G_CALLBACK(refuse_new_view), &w);
 }
 
 // `bar` is the height of the menu bar above the view: the view keeps the size asked for.
@@ -175,7 +195,8 @@ Status GtkBackend::build_window(const WindowOptions& o) {
                                         "user-content-manager", content, nullptr));
   g_object_unref(content);
   // A page restored from the back-forward cache would keep its page-side
-  // listeners while the core has dropped them with the committed load.
+  // listeners while the core has dropped them with the committed load, and
+  // it never announces itself again, so its calls would count as remote.
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(w.view), FALSE);
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(w.window, app_);

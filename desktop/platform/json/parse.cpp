@@ -3,11 +3,13 @@
 
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/json.hpp"
+#include "surrogates.hpp"
 
 namespace platform::json {
 namespace {
@@ -45,13 +47,14 @@ std::string line_and_column(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
 }
 
-// nlohmann quotes the raw text it stopped at, which may be invalid UTF-8; our
-// messages travel as JSON strings and must stay valid text.
+// nlohmann quotes the raw text it stopped at, which may be invalid UTF-8 or a
+// control character; our messages travel as one line inside JSON strings, so
+// they keep to printable ASCII.
 std::string printable(std::string_view message) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : message) {
-    if (c < 0x80) {
+    if (c >= 0x20 && c < 0x7f) {
       out += static_cast<char>(c);
     } else {
       out += "\\x";
@@ -160,6 +163,8 @@ class Builder {
 Result<Value> parse(std::string_view text) {
   // nlohmann skips a byte order mark; in our files it is a stray character.
   if (text.starts_with("\xEF\xBB\xBF")) return error("expected value at line 1, column 1");
+  const std::optional<std::string> mended = detail::mend_lone_surrogates(text);
+  if (mended) text = *mended;
   const char* furthest = text.data();
   Builder builder(text, &furthest);
   try {

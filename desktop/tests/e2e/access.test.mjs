@@ -1,5 +1,5 @@
-// Which frames may call the application: the application's own top-level
-// pages, and no remote page however it got into a window.
+// Which pages may call the application, and that a call is what the page
+// sent: names match whole, arguments arrive as the page's engine holds them.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -7,19 +7,19 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { connectWindow } from './harness/inspector.mjs';
-import { delay } from './harness/processes.mjs';
+import { delay, waitFor } from './harness/processes.mjs';
 import { startRemoteServer } from './harness/remote.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
 
 const probeScript = fs.readFileSync(
   path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/e2e/probe.js'), 'utf8');
 
-const collectMessages = `
-  window.__e2eMessages = [];
-  window.addEventListener('message', (e) => window.__e2eMessages.push(e.data));`;
+const BAD_EVENT_NAME =
+  'Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.';
 
 let shell;
 let main;
+let quick;
 let remote;
 let quickWindow;
 
@@ -28,81 +28,111 @@ const ctx = useSession('access', { setup, teardown });
 async function setup() {
   remote = await startRemoteServer({
     '/probe.html': `<!doctype html><title>Remote probe</title><script>${probeScript}</script>`,
-    '/frames-ours.html': `<!doctype html><title>Remote framer</title>
-      <script>${collectMessages}</script>
-      <iframe src="app://localhost/e2e/probe.html"></iframe>`,
   });
   shell = await startShell(ctx, { exe: 'larkspin_e2e' });
   main = await connectWindow(shell.inspectorPort, 'main');
   // hide_quick_capture must find something to hide for a refusal to show.
-  await ctx.x.key('alt+ctrl+n');
-  quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
+  await showQuick();
+  quick = await connectWindow(shell.inspectorPort, 'quick');
 }
 
 async function teardown() {
   main?.close();
+  quick?.close();
   await remote?.close();
 }
 
-// Every command refused with the platform's not-allowed error, and the
-// quick-capture window still there.
-async function assertRefused(report) {
-  assert.equal(report.results.length, 2);
-  for (const { ok, body } of report.results) {
-    assert.equal(ok, false, `a call from ${report.href} was answered: ${body}`);
-    assert.match(body, /not allowed .*remote page/);
-  }
-  await delay(300);
-  assert.ok(await ctx.x.isViewable(quickWindow), 'the refused hide_quick_capture ran');
+async function showQuick() {
+  if (quickWindow && (await ctx.x.isViewable(quickWindow))) return;
+  await ctx.x.key('alt+ctrl+n');
+  quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
+  await waitFor('the quick-capture window', () => ctx.x.isViewable(quickWindow));
 }
 
 test('the application\'s own pages are granted shell and plug-in commands, in both windows', async () => {
   await main.waitUntil("document.readyState === 'complete'");
   assert.equal(await main.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
-
-  const quick = await connectWindow(shell.inspectorPort, 'quick');
-  try {
-    assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
-    assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("hide_quick_capture")'), null);
-    await delay(300);
-    assert.ok(!(await ctx.x.isViewable(quickWindow)));
-  } finally {
-    quick.close();
-  }
-  await ctx.x.key('alt+ctrl+n');
-  await ctx.x.waitForWindow(QUICK_TITLE);
+  assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
+  assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("hide_quick_capture")'), null);
+  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(quickWindow)));
+  await showQuick();
 });
 
-test('a remote page inside an application page is refused', async () => {
+// Each name is refused with "Command {name} not found", the name exactly as
+// sent, and hide_quick_capture, which each one begins with, does not run.
+test('command names match whole, as the page sent them', async () => {
+  const names = [
+    ['NUL inside', "'hide_quick_capture\\u0000x'"],
+    ['NUL at the end', "'hide_quick_capture\\u0000'"],
+    ['trailing lone surrogate', "'hide_quick_capture\\ud800'"],
+    ['leading lone low surrogate', "'\\udc00hide_quick_capture'"],
+    ['differing in case', "'Hide_quick_capture'"],
+    ['10 MB long', "'hide_quick_capture' + 'x'.repeat(10 * 1024 * 1024)"],
+    ['10 MB of NUL', "'hide_quick_capture' + '\\u0000'.repeat(10 * 1024 * 1024)"],
+  ];
+  const results = await main.evaluate(`Promise.all([${names.map(([, expr]) => `(() => {
+      const name = ${expr};
+      return window.__PLATFORM_IPC__.invoke(name).then(
+        () => 'answered',
+        (e) => e === 'Command ' + name + ' not found' ? 'exact' : 'other: ' + String(e).slice(0, 200));
+    })()`).join(',')}])`, { timeout: 60000 });
+  assert.deepEqual(Object.fromEntries(names.map(([what], i) => [what, results[i]])),
+    Object.fromEntries(names.map(([what]) => [what, 'exact'])));
+
+  // A plug-in command's name is refused whole too, by the permission table.
+  assert.match(await main.evaluate(`window.__PLATFORM_IPC__.invoke('plugin:window|hide\\u0000')
+    .then(() => 'answered', (e) => e)`), /^plugin:window\|hide\\x00 not allowed on window "main"/);
+
+  await delay(300);
+  assert.ok(await ctx.x.isViewable(quickWindow), 'a shorter command ran');
+  // The transport carried the large ones and still works.
+  assert.equal(await main.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
+});
+
+test('event names match whole, as the page sent them', async () => {
+  const results = await main.evaluate(`(() => {
+    const ipc = window.__PLATFORM_IPC__;
+    const err = (p) => p.then(() => 'answered', (e) => e);
+    return Promise.all([
+      err(ipc.listen('menu-command\\u0000x', () => {})),
+      err(ipc.listen('menu-command\\ud800', () => {})),
+      err(ipc.emit('e2e-event\\u0000', 1)),
+      err(ipc.emitTo('quick', '\\udfffe2e-event', 1)),
+    ]);
+  })()`);
+  assert.deepEqual(results, Array(4).fill(BAD_EVENT_NAME));
+});
+
+// JSON.stringify writes a lone surrogate as an escape; the call reads it as
+// the page's engine would into UTF-8: U+FFFD.
+test('arguments with lone surrogates are read, not refused', async () => {
+  await quick.evaluate(`(window.__payloads = [],
+    window.__PLATFORM_IPC__.listen('e2e-payload', (e) => window.__payloads.push(e.payload)))`);
+  assert.equal(await main.evaluate(`window.__PLATFORM_IPC__.emitTo('quick', 'e2e-payload',
+    { text: 'a\\ud800b', alone: '\\udc00', pair: '\\ud83d\\ude00', key: { ['k\\udbff']: 1 } })`), null);
+  const [payload] = await quick.waitUntil('window.__payloads.length && window.__payloads');
+  assert.deepEqual(payload, { text: 'a\ufffdb', alone: '\ufffd', pair: '😀', key: { 'k\ufffd': 1 } });
+
+  // A command that takes no arguments runs whatever they hold.
+  assert.equal(await main.evaluate(
+    `window.__PLATFORM_IPC__.invoke('hide_quick_capture', { note: '\\ud800' })`), null);
+  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(quickWindow)));
+  await showQuick();
+});
+
+test('a remote frame never loads in an application page, even one without a frame policy', async () => {
   await main.navigate('app://localhost/e2e/frame-host.xml');
   await main.evaluate(`(() => {
-    ${collectMessages}
+    window.__e2eMessages = [];
+    window.addEventListener('message', (e) => window.__e2eMessages.push(e.data));
     const frame = document.createElementNS('http://www.w3.org/1999/xhtml', 'iframe');
     frame.src = ${JSON.stringify(remote.url('/probe.html'))};
     document.body.appendChild(frame);
     return true;
   })()`);
-  const [report] = await main.waitUntil('window.__e2eMessages.length > 0 && window.__e2eMessages');
-  assert.equal(report.href, remote.url('/probe.html'));
-  assert.equal(report.post, 'function');
-  await assertRefused(report);
-});
-
-test('a remote page in a window gets no bridge and is refused through the frame\'s own function', async () => {
-  await main.navigate(remote.url('/probe.html'));
-  const report = await main.waitUntil('window.__e2eProbe');
-  assert.equal(report.bridge, 'undefined');
-  assert.equal(report.post, 'function');
-  assert.equal(await main.evaluate('typeof window.__QUIRPAD_API_URL__'), 'undefined');
-  await assertRefused(report);
-});
-
-test('an application page framed by a remote page gets nowhere', async () => {
-  await main.navigate(remote.url('/frames-ours.html'));
   await delay(1500);
-  // The shell keeps remote pages from loading its scheme at all; a frame that
-  // loaded all the same would have to be refused.
-  const reports = await main.evaluate('window.__e2eMessages');
-  for (const report of reports) await assertRefused(report);
+  assert.deepEqual(await main.evaluate('window.__e2eMessages'), []);
+  assert.deepEqual(remote.requests, []);
+  assert.equal(await main.evaluate('location.href'), 'app://localhost/e2e/frame-host.xml');
   assert.ok(await ctx.x.isViewable(quickWindow));
 });

@@ -50,8 +50,10 @@ class Bridge : public ::testing::Test {
   static void record(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* reject,
                      gpointer data) {
     Post p;
-    g_autofree char* cmd = jsc_value_to_string(command);
-    p.command = cmd;
+    // As the extension sends it and the application reads it.
+    g_autofree char* name = jsc_value_to_json(command, 0);
+    auto exact = json::parse_exact_string(name ? name : "");
+    p.command = exact ? *exact : "<not a string>";
     if (jsc_value_is_string(payload)) {
       g_autofree char* text = jsc_value_to_string(payload);
       p.json = text;
@@ -84,16 +86,21 @@ class Bridge : public ::testing::Test {
   }
   std::string json(const std::string& expr) { return run("JSON.stringify(" + expr + ")"); }
 
-  void answer(std::size_t i, bool ok, const char* body) {
+  // Settles post number `i` as the extension does: with the answer's JSON
+  // text read into a value.
+  void answer(std::size_t i, bool ok, const char* json_text) {
     ASSERT_LT(i, posts_.size());
-    g_autoptr(JSCValue) r =
-        jsc_value_function_call(ok ? posts_[i].resolve : posts_[i].reject, G_TYPE_STRING, body,
-                                G_TYPE_NONE);
+    g_autoptr(JSCValue) value = jsc_value_new_from_json(context_, json_text);
+    ASSERT_NE(value, nullptr) << json_text;
+    g_autoptr(JSCValue) r = jsc_value_function_call(ok ? posts_[i].resolve : posts_[i].reject,
+                                                    JSC_TYPE_VALUE, value, G_TYPE_NONE);
   }
 
+  // Hands an event to the bridge as the extension does.
   void deliver(std::uint32_t handler, std::uint32_t listener, const char* event,
                const char* payload) {
-    run(ipc_event_script({event, listener, handler, payload}));
+    run("window.__PLATFORM_IPC__.__deliver(" + std::to_string(handler) + ", " +
+        ipc_event_message({event, listener, handler, payload, 0}) + ")");
   }
 
   // Settles `promise` into window.out as ["ok", value] or ["err", reason].
@@ -151,19 +158,22 @@ TEST_F(Bridge, InvokeSendsJsonOrBytes) {
   EXPECT_EQ(posts_[4].bytes, (std::vector<std::uint8_t>{8}));
 }
 
-TEST_F(Bridge, InvokeSettlesWithTheParsedAnswerOrTheErrorText) {
+TEST_F(Bridge, InvokeSettlesWithTheAnswerOrTheErrorText) {
   capture("window.__PLATFORM_IPC__.invoke('server_config')");
   answer(0, true, R"({"url":"https://x","switchable":false})");
   EXPECT_EQ(json("window.out"), R"(["ok",{"url":"https://x","switchable":false}])");
 
   capture("window.__PLATFORM_IPC__.invoke('secure_get', {key: 1})");
-  answer(1, false, "invalid args `key` for command `secure_get`: expected a string");
+  answer(1, false, R"("invalid args `key` for command `secure_get`: expected a string")");
   EXPECT_EQ(json("window.out"),
             R"(["err","invalid args `key` for command `secure_get`: expected a string"])");
 
-  capture("window.__PLATFORM_IPC__.invoke('x')");
-  answer(2, true, "not json");
-  EXPECT_EQ(run("window.out[0] + ':' + typeof window.out[1]"), "err:string");
+  // A name the page sent comes back in the error exactly as it was.
+  capture("window.__PLATFORM_IPC__.invoke('a\\u0000b\\ud800')");
+  EXPECT_EQ(posts_[2].command, std::string("a\0b\xED\xA0\x80", 6));
+  answer(2, false, R"("Command a\u0000b\ud800 not found")");
+  EXPECT_EQ(run("window.out[0] === 'err' && window.out[1] === 'Command a\\u0000b\\ud800 not found'"),
+            "true");
 }
 
 TEST_F(Bridge, ArgumentsThatCannotBeSentRejectWithoutPosting) {
@@ -205,7 +215,7 @@ TEST_F(Bridge, ListenWithATargetAndARefusedListen) {
 
   capture("window.__PLATFORM_IPC__.listen('bad name', () => { window.got++; })");
   EXPECT_EQ(posts_[1].json, R"({"event":"bad name","handler":2})");
-  answer(1, false, "Event name must include only alphanumeric characters");
+  answer(1, false, R"("Event name must include only alphanumeric characters")");
   EXPECT_EQ(json("window.out"), R"(["err","Event name must include only alphanumeric characters"])");
   deliver(2, 1, "bad name", "null");
   EXPECT_EQ(run("window.got"), "0");
@@ -223,13 +233,6 @@ TEST_F(Bridge, EmitAndEmitTo) {
   EXPECT_EQ(posts_[0].json, R"({"event":"change","payload":{"a":1}})");
   EXPECT_EQ(posts_[1].command, "plugin:event|emit_to");
   EXPECT_EQ(posts_[1].json, R"({"target":"main","event":"open-path","payload":"/w/1/p/2"})");
-}
-
-TEST_F(Bridge, EventScriptIsHarmlessWithoutTheBridge) {
-  load("main", /*with_post=*/false);
-  deliver(1, 1, "menu-command", R"({"x":"\u2028"})");
-  deliver(1, 1, "menu-command", "");
-  EXPECT_EQ(run("Object.keys(window).join(',')"), "window");
 }
 
 }  // namespace

@@ -66,16 +66,33 @@ TEST_F(InvokePathTest, RefusedCommandDoesNotRun) {
   EXPECT_TRUE(mock->window("quick")->visible);
 }
 
+// Names match whole: a NUL or a lone surrogate (kept in its three-byte form)
+// never leaves a shorter command to run.
 TEST_F(InvokePathTest, UnknownNamesAreNotFoundAsSent) {
-  for (const char* name : {"Hide_Quick_Capture", "nope", "plugin:window|"}) {
-    auto reply = call("main", name);
+  ASSERT_TRUE(build_quick_capture_window(*app).ok());
+  const std::string names[] = {
+      "Hide_Quick_Capture",
+      "nope",
+      "plugin:window|",
+      std::string("hide_quick_capture\0x", 20),
+      std::string("hide_quick_capture\0", 19),
+      "hide_quick_capture\xED\xA0\x80",
+      "\xED\xBF\xBFhide_quick_capture",
+      "hide_quick_capture ",
+      std::string("plugin:window|hide\0", 19),
+      "plugin:window|hide\xED\xA0\x80",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    auto reply = call("quick", name);
     EXPECT_FALSE(reply.ok);
-    if (std::string(name).starts_with("plugin:")) {
+    if (name.starts_with("plugin:")) {
       EXPECT_NE(reply.body.find("not allowed"), std::string::npos) << reply.body;
     } else {
-      EXPECT_EQ(reply.body, std::string("Command ") + name + " not found");
+      EXPECT_EQ(reply.body, "Command " + name + " not found");
     }
   }
+  EXPECT_TRUE(mock->window("quick")->visible);
 }
 
 TEST_F(InvokePathTest, WindowCommandsActOnTheCallersWindowOrTheNamedOne) {
@@ -138,6 +155,23 @@ TEST_F(InvokePathTest, EventsReachListenersOfTheTargetWindowOnly) {
   ASSERT_TRUE(app->emit_to("main", "menu-command", Value("nav.today")).ok());
   ASSERT_TRUE(app->emit_to("main", "open-path", Value("/x")).ok());
   EXPECT_EQ(mock->deliveries().size(), before);
+}
+
+// An event goes to the document that listened, which the backend checks
+// again as it hands the event over.
+TEST_F(InvokePathTest, EventsCarryTheDocumentThatListened) {
+  ASSERT_TRUE(create_main_window(*app).ok());
+  const Object listen{{"event", "menu-command"}, {"handler", 1}};
+  ASSERT_TRUE(call("main", "plugin:event|listen", listen, PageOrigin::local(41)).ok);
+  ASSERT_TRUE(app->emit_to("main", "menu-command", Value("a")).ok());
+  app->core().page_unloaded("main");
+  ASSERT_TRUE(call("main", "plugin:event|listen", listen, PageOrigin::local(42)).ok);
+  ASSERT_TRUE(app->emit_to("main", "menu-command", Value("b")).ok());
+  auto deliveries = mock->deliveries();
+  ASSERT_EQ(deliveries.size(), 2u);
+  EXPECT_EQ(deliveries[0].second.document, 41u);
+  EXPECT_EQ(deliveries[1].second.document, 42u);
+  EXPECT_EQ(deliveries[1].second.payload_json, "\"b\"");
 }
 
 TEST_F(InvokePathTest, RemotePagesCannotListen) {

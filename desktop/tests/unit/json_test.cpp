@@ -105,8 +105,9 @@ TEST(JsonReadRecord, SavedServerFromText) {
       {"{\"server_url\":\"\xC3\x28\"}", false, {}, "ill-formed UTF-8"},
       {"{\"server_url\":\"\xED\xA0\x80\"}", false, {}, "ill-formed UTF-8"},
       {"{\"server_url\":\"\xC0\xAF\"}", false, {}, "ill-formed UTF-8"},
-      {R"({"server_url":"\ud800"})", false, {}, "surrogate"},
+      {R"({"server_url":"a\ud800b"})", true, "a\xEF\xBF\xBD" "b", ""},
       {"{\"server_url\":\"a\nb\"}", false, {}, "control character"},
+      {"{\"server_url\":\x7f}", false, {}, ":\\x7f'"},
       {R"({"n":1e400})", false, {}, "number overflow parsing '1e400' at line 1, column"},
       {R"({"n":-1e400,"server_url":"x"})", false, {}, "number overflow"},
   };
@@ -206,6 +207,70 @@ TEST(JsonParse, ObjectsKeepEveryMemberInDocumentOrder) {
   EXPECT_EQ(members[1], json::Member("a", 2));
   EXPECT_EQ(members[2], json::Member("b", 3));
   EXPECT_EQ(*r->find("b"), Value(1));
+}
+
+// What a page's JSON.stringify writes for text holding lone surrogates reads
+// as the page's engine reads it into UTF-8: each lone one becomes U+FFFD.
+TEST(JsonParse, LoneSurrogateEscapesReadAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, Value>> cases = {
+      {R"("\ud800")", Value(fffd)},
+      {R"("\uDBFF\udfff")", Value("\xF4\x8F\xBF\xBF")},
+      {R"("\ud83d\ude00 \ud83d")", Value("\xF0\x9F\x98\x80 " + fffd)},
+      {R"("\udc00\ud800")", Value(fffd + fffd)},
+      {R"("\ud800\ud800\udc00")", Value(fffd + "\xF0\x90\x80\x80")},
+      {R"("\ud800\u0041\ud800\n")", Value(fffd + "A" + fffd + "\n")},
+      {R"("x\\ud800")", Value("x\\ud800")},
+      {R"("\"\ud800")", Value("\"" + fffd)},
+      {R"({"k\udfff":["\ud800",1]})", Value(json::Object{{"k" + fffd, json::Array{fffd, 1}}})},
+      {R"("\ud7ff\ue000")", Value("\xED\x9F\xBF\xEE\x80\x80")},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    auto r = json::parse(text);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, expected);
+  }
+  // Mending leaves errors where they were.
+  auto bad = json::parse(R"(["\ud800", x])");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("column 12"), std::string::npos) << bad.error();
+  EXPECT_FALSE(json::parse(R"("\ud800)").ok());
+  EXPECT_FALSE(json::parse(R"("\ud80")").ok());
+}
+
+// Names are read exactly: NUL stays, a lone surrogate keeps its three-byte
+// form, and writing gives the page's own text back.
+TEST(JsonExactString, KeepsWhatThePageSent) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"("hide_quick_capture")", "hide_quick_capture"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+      {R"("x\ud800")", "x\xED\xA0\x80"},
+      {R"("\udfff\ud800")", "\xED\xBF\xBF\xED\xA0\x80"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\"\\\/\b\f\n\r\t\u007f")", "\"\\/\b\f\n\r\t\x7f"},
+      {"\"caf\xC3\xA9\"", "caf\xC3\xA9"},
+      {R"("")", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    auto r = json::parse_exact_string(text);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, expected);
+  }
+  // As a page's JSON.stringify writes them, so they read back to the same text.
+  for (std::string text : {R"("Command x\ud800 not found")", R"("\u0000\udc00\b\u001f")"}) {
+    std::string written;
+    json::write_string(written, *json::parse_exact_string(text));
+    EXPECT_EQ(written, text);
+  }
+  for (std::string bad : {"", "\"", "x", "\"a", "a\"", "\"a\"b\"", "\"\\\"", "\"\\x\"",
+                          "\"\\u12\"", "\"\\u12g4\"", "\"\n\"", "\"a\" "}) {
+    SCOPED_TRACE(bad);
+    auto r = json::parse_exact_string(bad);
+    ASSERT_FALSE(r.ok());
+    expect_one_line(r.error());
+  }
 }
 
 TEST(JsonParse, NestingLimit) {

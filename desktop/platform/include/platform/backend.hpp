@@ -51,6 +51,7 @@ struct EventDelivery {
   std::uint32_t listener_id = 0;
   std::uint32_t handler = 0;  // the page-side callback registered with the listener
   std::string payload_json;
+  std::uint64_t document = 0;  // the document that listened (PageOrigin::document)
 };
 
 using SecondInstanceHandler =

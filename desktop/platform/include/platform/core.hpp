@@ -69,7 +69,7 @@ class Core : public std::enable_shared_from_this<Core> {
   void run_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload);
   Status emit_all(std::string_view event, const json::Value& payload);
-  Result<std::uint32_t> listen(std::string webview_label, std::string event,
+  Result<std::uint32_t> listen(std::string webview_label, std::uint64_t document, std::string event,
                                std::optional<std::string> target, std::uint32_t handler);
   void unlisten(const std::string& webview_label, std::uint32_t listener_id);
 
@@ -77,6 +77,7 @@ class Core : public std::enable_shared_from_this<Core> {
   struct Listener {
     std::uint32_t id;
     std::string webview_label;
+    std::uint64_t document;
     std::string event;
     std::optional<std::string> target;  // none: any target
     std::uint32_t handler;

@@ -86,13 +86,23 @@ class Value {
 // error. Nesting deeper than kMaxDepth is refused so that building, comparing,
 // writing and destroying a tree can never exhaust the stack.
 inline constexpr std::size_t kMaxDepth = 128;
+// A lone surrogate escape (\ud800, as a page's JSON.stringify writes one) reads
+// as U+FFFD, which is what the page's own engine makes of it in UTF-8.
 Result<Value> parse(std::string_view text);
+
+// The whole text as one JSON string literal, read exactly as the page's engine
+// holds it: NUL and other escapes as they are, and a lone surrogate kept as
+// its three-byte form (generalised UTF-8), which no valid UTF-8 text equals.
+// For names that must match exactly or not at all; write_string gives the
+// same literal back.
+Result<std::string> parse_exact_string(std::string_view text);
 
 // Compact text, object members in their stored order.
 std::string write(const Value& value);
 void write_to(std::string& out, const Value& value);
-// Appends `s` as a string literal: only the quotation mark, the reverse solidus
-// and control characters are escaped; everything else is copied unchanged.
+// Appends `s` as a string literal: the quotation mark, the reverse solidus,
+// control characters and the three-byte form of a surrogate (see
+// parse_exact_string) are escaped; everything else is copied unchanged.
 void write_string(std::string& out, std::string_view s);
 
 // Records. A record type describes its fields once, in declaration order, and

@@ -48,8 +48,12 @@ enum class OriginKind { Local, Remote };
 struct PageOrigin {
   OriginKind kind = OriginKind::Local;
   std::string url;  // the page's address; empty for a local page
+  // Which of its web view's documents made the call, as the backend numbers
+  // them (0: the backend does not tell them apart). What the page listens to
+  // goes to that document and never to one that replaced it.
+  std::uint64_t document = 0;
 
-  static PageOrigin local() { return {}; }
+  static PageOrigin local(std::uint64_t document = 0) { return {OriginKind::Local, {}, document}; }
   static PageOrigin remote(std::string url) { return {OriginKind::Remote, std::move(url)}; }
 };
 

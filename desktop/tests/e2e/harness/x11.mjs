@@ -126,6 +126,11 @@ export class X11 {
     await this.exec('xdotool', ['key', keys]);
   }
 
+  // A click of the first button at (x, y) of the window's client area.
+  async click(id, x, y) {
+    await this.exec('xdotool', ['mousemove', '--window', id, String(x), String(y), 'click', '1']);
+  }
+
   // Through the window manager, as a user dragging and resizing does.
   async moveResize(id, { x, y, width, height }) {
     await this.exec('wmctrl', ['-i', '-r', id, '-e', `0,${x},${y},${width},${height}`]);

@@ -1,0 +1,138 @@
+// JSON string literals as a page's engine writes them: the \u escapes of lone
+// surrogates, which UTF-8 has no form for.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/json.hpp"
+#include "surrogates.hpp"
+
+namespace platform::json {
+
+namespace {
+
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (char c : text.substr(at, 4)) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
+bool is_high(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Generalised UTF-8: a surrogate code unit gets the three-byte form that
+// UTF-8 proper forbids, which no valid text (so no command or key) holds.
+void append_code_point(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+// A page's JSON.stringify writes a lone surrogate as its escape (\ud800), and
+// the page's own engine reads that back as the lone code unit; held as UTF-8
+// such a unit can only become U+FFFD, which is what a page sees when it
+// encodes the same text. nlohmann refuses the escape outright, so each lone
+// one is rewritten to \ufffd first: an escape of the same length, so that
+// positions in error messages stay true. None: nothing to rewrite.
+std::optional<std::string> mend_lone_surrogates(std::string_view text) {
+  std::optional<std::string> mended;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') in_string = !in_string;
+    if (!in_string || c != '\\' || i + 1 == text.size()) continue;
+    if (text[i + 1] != 'u') {
+      ++i;  // a one-letter escape, \" and \\ included
+      continue;
+    }
+    const auto unit = hex4(text, i + 2);
+    if (!unit) continue;  // the parser names the bad escape
+    if (is_high(*unit) && text.substr(i + 6, 2) == "\\u") {
+      const auto low = hex4(text, i + 8);
+      if (low && is_low(*low)) {
+        i += 11;  // a pair: one character
+        continue;
+      }
+    }
+    if (is_high(*unit) || is_low(*unit)) {
+      if (!mended) mended.emplace(text);
+      mended->replace(i, 6, "\\ufffd");
+    }
+    i += 5;
+  }
+  return mended;
+}
+
+}  // namespace detail
+
+Result<std::string> parse_exact_string(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+    return error("expected one JSON string");
+  const std::string_view body = text.substr(1, text.size() - 2);
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (c == '"' || c < 0x20) return error("expected one JSON string");
+    if (c != '\\') {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (++i == body.size()) return error("expected one JSON string");
+    switch (body[i]) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        const auto unit = hex4(body, i + 1);
+        if (!unit) return error("invalid escape in a JSON string");
+        i += 4;
+        std::uint32_t cp = *unit;
+        if (is_high(*unit) && body.substr(i + 1, 2) == "\\u") {
+          const auto low = hex4(body, i + 3);
+          if (low && is_low(*low)) {
+            cp = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+            i += 6;
+          }
+        }
+        append_code_point(out, cp);
+        break;
+      }
+      default:
+        return error("invalid escape in a JSON string");
+    }
+  }
+  return out;
+}
+
+}  // namespace platform::json
