@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform::url::detail {
 
 // The parser walks code points; invalid UTF-8 becomes U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
-std::string encode_utf8(std::u32string_view text);
+using platform::append_utf8;
+using platform::decode_utf8;
+using platform::encode_utf8;
 
 inline bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/url.hpp"
+#include "platform/utf8.hpp"
 
 namespace larkspin {
 
@@ -20,33 +21,12 @@ bool is_white_space(char32_t c) {
   return false;
 }
 
-// The code point of the UTF-8 sequence in `s` at `at`, and its length; a
-// broken sequence reads as U+FFFD, which is no white space.
-std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t at) {
-  const auto b = static_cast<unsigned char>(s[at]);
-  if ((b >= 0x80 && b < 0xC0) || b >= 0xF8) return {0xFFFD, 1};
-  const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  if (at + length > s.size()) return {0xFFFD, 1};
-  char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i)
-    c = (c << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
-  return {c, length};
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty()) {
-    auto [c, length] = code_point_at(s, 0);
-    if (!is_white_space(c)) break;
-    s.remove_prefix(length);
-  }
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    auto [c, length] = code_point_at(s, start);
-    if (!is_white_space(c)) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
+std::string trim(std::string_view s) {
+  const std::u32string text = platform::decode_utf8(s);
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && is_white_space(text[begin])) ++begin;
+  while (end > begin && is_white_space(text[end - 1])) --end;
+  return platform::encode_utf8(std::u32string_view(text).substr(begin, end - begin));
 }
 
 std::string_view without_trailing_slashes(std::string_view s) {
@@ -72,11 +52,10 @@ bool is_local(const std::string& host) {
 }  // namespace
 
 platform::Result<std::string> normalize_server_url(std::string_view input) {
-  const std::string_view trimmed = trim(input);
+  const std::string trimmed = trim(input);
   if (trimmed.empty()) return std::string();
-  const std::string text = trimmed.find("://") != std::string_view::npos
-                               ? std::string(trimmed)
-                               : "https://" + std::string(trimmed);
+  const std::string text =
+      trimmed.find("://") != std::string::npos ? trimmed : "https://" + trimmed;
   auto parsed = platform::url::parse(text);
   // A server is reached at a host; an empty one (as in "file:///") is none.
   if (!parsed || !parsed->host || parsed->host->empty() || parsed->query || parsed->fragment)
