@@ -51,7 +51,6 @@ TEST_F(WindowsTest, MainWindowOptions) {
   EXPECT_FALSE(o.always_on_top);
   EXPECT_TRUE(o.focused && o.visible);
   EXPECT_FALSE(o.center);
-  EXPECT_FALSE(o.drag_drop_handler);
   EXPECT_EQ(o.init_scripts, std::vector<std::string>{server_init_script(current_server_config())});
 }
 
@@ -67,7 +66,6 @@ TEST_F(WindowsTest, QuickCaptureWindowOptions) {
   EXPECT_FALSE(o.min_inner_size);
   EXPECT_FALSE(o.resizable || o.minimizable || o.maximizable || o.decorations);
   EXPECT_TRUE(o.always_on_top && o.focused && o.visible && o.center && o.closable);
-  EXPECT_TRUE(o.drag_drop_handler);
   EXPECT_EQ(o.init_scripts, std::vector<std::string>{server_init_script(current_server_config())});
 }
 
