@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/utf8.hpp"
 #include "reader.hpp"
 #include "surrogates.hpp"
 
@@ -45,33 +46,6 @@ const char* skip_plain(const char* p, const char* end) {
   }
   while (p != end && kPlain[static_cast<unsigned char>(*p)]) ++p;
   return p;
-}
-
-// Past the UTF-8 sequence of two to four bytes at `p`, or null when it is not
-// one: no overlong forms, surrogates or code points past U+10FFFF.
-const char* skip_utf8_sequence(const char* p, const char* end) {
-  const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
-  const auto tail = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0) == 0x80; };
-  const unsigned char lead = byte(0);
-  std::ptrdiff_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return nullptr;
-  }
-  if (end - p < length || byte(1) < low || byte(1) > high) return nullptr;
-  for (std::ptrdiff_t i = 2; i < length; ++i)
-    if (!tail(i)) return nullptr;
-  return p + length;
 }
 
 class Reader {
@@ -183,9 +157,10 @@ class Reader {
         if (!escape(out)) return false;
         run = at_;
       } else {
-        const char* next = c < 0x20 ? nullptr : skip_utf8_sequence(at_, end_);
-        if (!next) return false;
-        at_ = next;
+        if (c < 0x20) return false;
+        const Utf8Char next = read_utf8_char(std::string_view(at_, end_ - at_));
+        if (!next.well_formed) return false;
+        at_ += next.length;
       }
     }
   }
@@ -224,7 +199,7 @@ class Reader {
     } else if (is_low_surrogate(*unit)) {
       cp = 0xFFFD;
     }
-    append_code_point(out, cp);
+    append_utf8(out, cp);
     return true;
   }
 

@@ -2,7 +2,6 @@
 // Lone surrogates in JSON text, for the reader.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,5 @@ std::optional<std::string> mend_lone_surrogates(std::string_view text);
 std::optional<unsigned> hex4(std::string_view text, std::size_t at);
 inline bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-// Appends `cp` in (generalised) UTF-8: a surrogate gets its three-byte form.
-void append_code_point(std::string& out, std::uint32_t cp);
 
 }  // namespace platform::json::detail
