@@ -45,18 +45,9 @@ constexpr char kBridge[] = R"JS((function () {
     if (options && options.target !== undefined) args.target = options.target;
     return invoke('plugin:event|listen', args);
   }
+  // The main page emits no events of its own.
   Object.defineProperty(window, '__PLATFORM_IPC__', {
-    value: Object.freeze({
-      invoke: invoke,
-      listen: listen,
-      emit: function (event, payload) {
-        return invoke('plugin:event|emit', { event: event, payload: payload });
-      },
-      emitTo: function (target, event, payload) {
-        return invoke('plugin:event|emit_to', { target: target, event: event, payload: payload });
-      },
-      windowLabel: 'main'
-    })
+    value: Object.freeze({ invoke: invoke, listen: listen, windowLabel: 'main' })
   });
 })();)JS";
 
