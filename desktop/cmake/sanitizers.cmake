@@ -32,3 +32,11 @@ if(LARKSPIN_FUZZ)
     -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# larkspin_sanitizer_options(<executable>): the options the shell's own
+# process runs with under ASan, apart from its web process.
+function(larkspin_sanitizer_options target)
+  if(LARKSPIN_SANITIZE MATCHES "address")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/tests/sanitizers/shell_options.cpp)
+  endif()
+endfunction()
