@@ -150,6 +150,8 @@ void Core::before_exit() {
 }
 
 Status Core::add_plugin(Plugin plugin) {
+  // A second copy would answer the same commands and hooks twice.
+  if (find_plugin(plugin.name)) return error("plugin `" + plugin.name + "` is already added");
   if (plugin.setup) {
     if (Status s = plugin.setup(app()); !s) return s;
   }

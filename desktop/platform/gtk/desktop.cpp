@@ -1,5 +1,5 @@
-// Services of the desktop around the windows: folders, the command line and
-// the launcher badge.
+// Services of the desktop around the windows: folders, the command line, the
+// launcher badge and the global shortcut.
 
 #include "gtk/gtk_backend.hpp"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/json.hpp"
+#include "platform/utf8.hpp"
 #include "surrogates.hpp"
 
 namespace platform::json {
@@ -28,26 +29,6 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
 
 bool is_high(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Generalised UTF-8: a surrogate code unit gets the three-byte form that
-// UTF-8 proper forbids, which no valid text (so no command or key) holds.
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The length of the well-formed UTF-8 sequence that starts at `i` with a
 // byte of 0x80 or more, or 0: the second byte's range depends on the first,
@@ -162,7 +143,9 @@ Result<std::string> parse_exact_string(std::string_view text) {
             i += 6;
           }
         }
-        append_code_point(out, cp);
+        // Generalised UTF-8: a surrogate code unit gets the three-byte form that
+        // UTF-8 proper forbids, which no valid text (so no command or key) holds.
+        append_utf8(out, cp);
         break;
       }
       default:

@@ -215,7 +215,7 @@ Status MockBackend::register_global_shortcut(const std::string& text, const Acce
   std::lock_guard lock(mutex_);
   record("register_global_shortcut " + text);
   for (const auto& held : held_elsewhere_)
-    if (held == text) return error("the key combination is held by another client");
+    if (held == text) return error("the key combination is already grabbed by another client");
   shortcuts_.push_back(text);
   return {};
 }

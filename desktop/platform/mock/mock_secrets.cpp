@@ -4,7 +4,7 @@ namespace platform::mock {
 
 Result<std::optional<std::string>> MockSecrets::get(const SecretEntry& entry) {
   std::lock_guard lock(mutex_);
-  ++operations_;
+  log_.push_back("get " + entry.account);
   if (failure_) return error(*failure_);
   auto it = entries_.find({entry.service, entry.account});
   if (it == entries_.end()) return std::optional<std::string>{};
@@ -13,7 +13,7 @@ Result<std::optional<std::string>> MockSecrets::get(const SecretEntry& entry) {
 
 Status MockSecrets::set(const SecretEntry& entry, std::string_view value) {
   std::lock_guard lock(mutex_);
-  ++operations_;
+  log_.push_back("set " + entry.account);
   if (failure_) return error(*failure_);
   entries_[{entry.service, entry.account}] = Stored{entry.label, std::string(value)};
   return {};
@@ -21,7 +21,7 @@ Status MockSecrets::set(const SecretEntry& entry, std::string_view value) {
 
 Status MockSecrets::remove(const SecretEntry& entry) {
   std::lock_guard lock(mutex_);
-  ++operations_;
+  log_.push_back("remove " + entry.account);
   if (failure_) return error(*failure_);
   entries_.erase({entry.service, entry.account});
   return {};
@@ -39,7 +39,12 @@ MockSecrets::Entries MockSecrets::entries() {
 
 std::size_t MockSecrets::operations() {
   std::lock_guard lock(mutex_);
-  return operations_;
+  return log_.size();
+}
+
+std::vector<std::string> MockSecrets::log() {
+  std::lock_guard lock(mutex_);
+  return log_;
 }
 
 }  // namespace platform::mock

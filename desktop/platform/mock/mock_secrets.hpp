@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/secrets.hpp"
 
@@ -31,12 +32,14 @@ class MockSecrets final : public SecretStore {
   Entries entries();
   // How many operations reached the store.
   std::size_t operations();
+  // The operations in order: "get {account}", "set {account}", "remove {account}".
+  std::vector<std::string> log();
 
  private:
   std::mutex mutex_;
   Entries entries_;
   std::optional<std::string> failure_;
-  std::size_t operations_ = 0;
+  std::vector<std::string> log_;
 };
 
 }  // namespace platform::mock

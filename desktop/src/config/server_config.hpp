@@ -11,6 +11,9 @@ namespace larkspin {
 
 // An https origin without path or trailing "/"; a build setting.
 inline constexpr const char* default_server_url = LARKSPIN_DEFAULT_SERVER_URL;
+// Comma-separated host names of former production servers, whose stored
+// sign-in moves to the default server; a build setting.
+inline constexpr const char* legacy_server_hosts = LARKSPIN_LEGACY_SERVER_HOSTS;
 
 struct ServerConfig {
   std::string url;

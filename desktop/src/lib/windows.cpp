@@ -16,8 +16,6 @@ platform::WindowOptions main_window_options(const platform::App& app) {
   o.title = app.package_info().name;
   o.inner_size = {1200, 800};
   o.min_inner_size = platform::LogicalSize{420, 480};
-  // The page handles its own drops (files onto pages and tasks).
-  o.drag_drop_handler = false;
   return o;
 }
 

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { startStandInApi, USER } from './harness/api.mjs';
+import { frameField as field, signIn, startStandInApi } from './harness/api.mjs';
 import { connectWindow } from './harness/inspector.mjs';
 import { delay, waitFor } from './harness/processes.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
@@ -30,7 +30,6 @@ const ctx = useSession('quick_capture', {
   },
 });
 
-const field = (name) => `document.querySelector('[data-field=${name}]')?.textContent`;
 const quickMessage = "document.querySelector('.qc-message').textContent";
 
 async function openQuick() {
@@ -104,9 +103,7 @@ test('signed out, Enter says so; Enter again hides the window and brings "main" 
 });
 
 test('signed in, a line and Enter posts the task and hides the window', async () => {
-  await main.evaluate(`window.__PLATFORM_IPC__.invoke('secure_set', { key: 'quirpad.refreshToken', value: ${JSON.stringify(api.state.refreshToken)} })`);
-  await main.reload();
-  await main.waitUntil(`${field('account')} === ${JSON.stringify(`Signed in as ${USER.name} (${USER.email})`)}`);
+  await signIn(main, api);
   await main.waitUntil(`${field('path')} === '/w/ws-1/tasks/today'`);
   assert.equal(await main.evaluate(field('workspace')), 'Home');
 

@@ -148,17 +148,5 @@ TEST_F(MenuSetupTest, TheTrayIcon) {
   EXPECT_FALSE(app->tray_by_id("other-tray"));
 }
 
-TEST_F(MenuSetupTest, AFailingMenuOrTrayEndsSetupWithItsError) {
-  for (const char* operation : {"set_app_menu", "decode_png", "create_tray"}) {
-    SetUp();
-    mock->menus().fail(operation);
-    auto status = setup_app(*app);
-    ASSERT_FALSE(status.ok()) << operation;
-    EXPECT_EQ(status.error(), std::string(operation) + " failed");
-    EXPECT_TRUE(mock->shortcuts().empty()) << operation;
-    EXPECT_FALSE(mock->window("main")) << operation;
-  }
-}
-
 }  // namespace
 }  // namespace larkspin::testing

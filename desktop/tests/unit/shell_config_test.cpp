@@ -59,17 +59,7 @@ TEST_F(ShellConfigTest, DefaultWindowIconIs32By32Rgba) {
   EXPECT_EQ(c.default_window_icon.rgba.size(), 4096u);
 }
 
-TEST_F(ShellConfigTest, SecuritySettingsAreThePlatformDefaults) {
-  const auto& s = c.security_settings;
-  EXPECT_FALSE(s.dev_policy.has_value());
-  EXPECT_FALSE(s.local_file_protocol_enabled);
-  EXPECT_TRUE(s.local_file_protocol_scope.empty());
-  EXPECT_TRUE(s.extra_headers.empty());
-  EXPECT_FALSE(s.isolation_frame);
-  EXPECT_FALSE(s.freeze_prototype);
-  EXPECT_TRUE(s.capabilities.empty());
-  EXPECT_FALSE(s.private_api);
-  EXPECT_FALSE(s.global_script_interface);
+TEST_F(ShellConfigTest, PolicyAndAssetsAreHandedOver) {
   EXPECT_EQ(c.security_policy.size(), 10u);
   EXPECT_EQ(c.assets, &client_assets());
 }

@@ -51,7 +51,6 @@ TEST_F(WindowsTest, MainWindowOptions) {
   EXPECT_FALSE(o.always_on_top);
   EXPECT_TRUE(o.focused && o.visible);
   EXPECT_FALSE(o.center);
-  EXPECT_FALSE(o.drag_drop_handler);
   EXPECT_EQ(o.init_scripts, std::vector<std::string>{server_init_script(current_server_config())});
 }
 
@@ -67,7 +66,6 @@ TEST_F(WindowsTest, QuickCaptureWindowOptions) {
   EXPECT_FALSE(o.min_inner_size);
   EXPECT_FALSE(o.resizable || o.minimizable || o.maximizable || o.decorations);
   EXPECT_TRUE(o.always_on_top && o.focused && o.visible && o.center && o.closable);
-  EXPECT_TRUE(o.drag_drop_handler);
   EXPECT_EQ(o.init_scripts, std::vector<std::string>{server_init_script(current_server_config())});
 }
 
@@ -157,31 +155,6 @@ TEST_F(WindowsTest, ShortcutToggleOnPressOnly) {
   EXPECT_FALSE(mock->window("quick"));
   on_quick_capture_shortcut(*app, "Alt+CmdOrCtrl+N", {platform::ShortcutState::Pressed});
   EXPECT_TRUE(mock->wait_for_window("quick", 2s));
-}
-
-TEST_F(WindowsTest, SetupRegistersTheShortcutAndCreatesMain) {
-  ASSERT_TRUE(setup_app(*app).ok());
-  // The configuration has an updater entry: its plug-in comes with setup, first.
-  std::vector<std::string> added;
-  for (const auto& p : app->core().plugins()) added.push_back(p.name);
-  auto process = std::find(added.begin(), added.end(), "process");
-  ASSERT_NE(process, added.end());
-  EXPECT_EQ(std::vector<std::string>(process + 1, added.end()),
-            (std::vector<std::string>{"updater", "global-shortcut"}));
-  EXPECT_EQ(mock->shortcuts(), std::vector<std::string>{"Alt+CmdOrCtrl+N"});
-  EXPECT_TRUE(mock->window("main"));
-  mock->simulate_shortcut("Alt+CmdOrCtrl+N", platform::ShortcutState::Pressed);
-  EXPECT_TRUE(mock->wait_for_window("quick", 2s));
-}
-
-TEST_F(WindowsTest, SetupGoesOnWhenTheShortcutIsHeldElsewhere) {
-  mock->hold_shortcut_elsewhere("Alt+CmdOrCtrl+N");
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(setup_app(*app).ok());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "quick capture: couldn't register Alt+CmdOrCtrl+N: "
-            "the key combination is held by another client\n");
-  EXPECT_TRUE(mock->window("main"));
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ struct WindowOptions {
   bool focused = true;
   bool visible = true;
   bool center = false;
-  bool drag_drop_handler = true;  // the platform's own drag-and-drop events
   // Run in the top frame before any script of the page, on every load.
   std::vector<std::string> init_scripts;
 };

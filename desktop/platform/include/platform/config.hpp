@@ -44,27 +44,12 @@ struct Image {
   std::vector<std::uint8_t> rgba;  // rows from the top, 4 bytes a pixel
 };
 
-// Settings where the platform's own default is the only value the shell uses;
-// kept as fields so the configuration says so explicitly.
-struct SecuritySettings {
-  std::optional<SecurityPolicy> dev_policy;   // none
-  bool freeze_prototype = false;
-  bool local_file_protocol_enabled = false;
-  std::vector<std::string> local_file_protocol_scope;
-  std::map<std::string, std::string> extra_headers;
-  bool isolation_frame = false;
-  std::vector<std::string> capabilities;
-  bool private_api = false;
-  bool global_script_interface = false;
-};
-
 struct ShellConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
   std::vector<std::string> windows;  // declared windows: none, the shell creates its own
   SecurityPolicy security_policy;
-  SecuritySettings security_settings;
   std::optional<std::string> tray;
   std::string dev_server_url;
   std::string client_dist_dir;

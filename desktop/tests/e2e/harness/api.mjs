@@ -20,6 +20,20 @@ const CORS = {
   'Access-Control-Max-Age': '600',
 };
 
+// An expression reading one field of the main window's frame page, e.g.
+// frameField('path').
+export const frameField = (name) => `document.querySelector('[data-field=${name}]')?.textContent`;
+
+// Signs the client of `page` in as USER, the way a stored session does: the
+// stand-in's refresh token goes where the client keeps it, and the page
+// starts again and restores the session from it.
+export async function signIn(page, api) {
+  await page.evaluate(`window.__PLATFORM_IPC__.invoke('secure_set',
+    { key: 'quirpad.refreshToken', value: ${JSON.stringify(api.state.refreshToken)} })`);
+  await page.reload();
+  await page.waitUntil(`${frameField('account')} === ${JSON.stringify(`Signed in as ${USER.name} (${USER.email})`)}`);
+}
+
 export async function startStandInApi({ exe = 'larkspin_e2e' } = {}) {
   const base = new URL(serverUrlOf(exe));
   const state = {

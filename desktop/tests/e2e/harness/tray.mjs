@@ -1,7 +1,8 @@
 // The desktop's tray host, played by tray_host.py on the session's bus: it
 // owns org.kde.StatusNotifierWatcher, so tray icons register with it, and it
 // reads their properties and menus and clicks their entries as a panel does.
-// It also records the launcher-entry signals on the bus.
+// It also records the items' change signals and the launcher-entry signals
+// on the bus.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -69,6 +70,12 @@ export class TrayHost {
 
   badges() {
     return this.request('badges');
+  }
+
+  // The items' change signals so far, as { member, args }: a panel reads an
+  // item's properties again only when one of them tells it to.
+  signals() {
+    return this.request('signals');
   }
 
   stop() {

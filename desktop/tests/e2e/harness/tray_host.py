@@ -8,6 +8,7 @@ signals it sees, and answers requests on stdin, one JSON object a line:
   {"id": 3, "op": "layout", "item": 0}          the item's dbusmenu tree
   {"id": 4, "op": "click", "item": 0, "entry": 5}
   {"id": 5, "op": "badges"}                     launcher-entry updates so far
+  {"id": 6, "op": "signals"}                    the items' change signals so far
 
 Each answer is one line: {"id": …, "result": …} or {"id": …, "error": "…"}.
 """
@@ -32,6 +33,7 @@ INTROSPECTION = '''<node>
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 items = []    # {"bus": name, "path": object path}
 badges = []   # {"uri": …, "properties": {…}}
+signals = []  # {"member": …, "args": […]}: what tells a panel to read an item again
 
 
 def jsonable(value):
@@ -69,6 +71,10 @@ def on_launcher_update(connection, sender, path, interface, signal, params):
     badges.append({'uri': uri, 'properties': properties})
 
 
+def on_item_signal(connection, sender, path, interface, signal, params):
+    signals.append({'member': signal, 'args': params.unpack()})
+
+
 def call(name, path, interface, method, params, reply_type):
     reply = bus.call_sync(name, path, interface, method, params, GLib.VariantType(reply_type),
                           Gio.DBusCallFlags.NONE, 5000, None)
@@ -86,6 +92,8 @@ def answer(request):
         return items
     if op == 'badges':
         return badges
+    if op == 'signals':
+        return signals
     item = items[request['item']]
     properties = 'org.freedesktop.DBus.Properties'
     if op == 'properties':
@@ -128,6 +136,8 @@ node = Gio.DBusNodeInfo.new_for_xml(INTROSPECTION)
 bus.register_object('/StatusNotifierWatcher', node.interfaces[0], on_watcher_call, on_watcher_property, None)
 bus.signal_subscribe(None, 'com.canonical.Unity.LauncherEntry', 'Update', None, None,
                      Gio.DBusSignalFlags.NONE, on_launcher_update)
+bus.signal_subscribe(None, 'org.kde.StatusNotifierItem', None, None, None,
+                     Gio.DBusSignalFlags.NONE, on_item_signal)
 Gio.bus_own_name_on_connection(bus, WATCHER, Gio.BusNameOwnerFlags.NONE,
                                lambda *_: print(json.dumps({'ready': True}), flush=True), None)
 
