@@ -30,6 +30,34 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
 bool is_high(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// The length of the well-formed UTF-8 sequence that starts at `i` with a
+// byte of 0x80 or more, or 0: the second byte's range depends on the first,
+// which rules out overlong forms, surrogates and code points past U+10FFFF.
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 namespace detail {
@@ -80,6 +108,15 @@ Result<std::string> parse_exact_string(std::string_view text) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
     if (c == '"' || c < 0x20) return error("expected one JSON string");
+    if (c >= 0x80) {
+      // A JSON text is UTF-8: raw bytes of a surrogate would otherwise read
+      // as the three-byte form that only an escape may give.
+      const std::size_t length = utf8_sequence_at(body, i);
+      if (length == 0) return error("expected one JSON string");
+      out.append(body.substr(i, length));
+      i += length - 1;
+      continue;
+    }
     if (c != '\\') {
       out += static_cast<char>(c);
       continue;
