@@ -13,6 +13,10 @@ LARKSPIN_TEST_PACKAGES=(
   # The tests' tray host, notification server and reader of the menu bar, over D-Bus and AT-SPI.
   python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
 )
+# The checked builds: scripts/sanitize (GCC's sanitizer runtimes) and
+# scripts/fuzz (Debian's clang with libFuzzer).
+LARKSPIN_SANITIZER_PACKAGES=(libasan8 libubsan1 libtsan2)
+LARKSPIN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 larkspin_install() {
   local missing=()
@@ -39,10 +43,19 @@ larkspin_install_node() {
 larkspin_build() {
   local root="$1"
   shift
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+  larkspin_build_in "$root" "$root/build" "" "$@"
+}
+
+# larkspin_build_in ROOT BUILD_DIR "CMAKE OPTIONS" [TARGET...]: a build folder
+# of its own, such as a sanitizer build's.
+larkspin_build_in() {
+  local root="$1" dir="$2" options="$3"
+  shift 3
+  # shellcheck disable=SC2086  # the options are words
+  cmake -S "$root" -B "$dir" -G Ninja $options >/dev/null
   if [ $# -gt 0 ]; then
-    cmake --build "$root/build" --target "$@"
+    cmake --build "$dir" --target "$@"
   else
-    cmake --build "$root/build"
+    cmake --build "$dir"
   fi
 }

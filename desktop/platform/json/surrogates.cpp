@@ -77,6 +77,15 @@ Result<std::string> parse_exact_string(std::string_view text) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
     if (c == '"' || c < 0x20) return error("expected one JSON string");
+    if (c >= 0x80) {
+      // A JSON text is UTF-8: raw bytes of a surrogate would otherwise read
+      // as the three-byte form that only an escape may give.
+      const Utf8Char ch = read_utf8_char(body.substr(i));
+      if (!ch.well_formed) return error("expected one JSON string");
+      out.append(body.substr(i, ch.length));
+      i += ch.length - 1;
+      continue;
+    }
     if (c != '\\') {
       out += static_cast<char>(c);
       continue;

@@ -45,7 +45,11 @@ bool has_usable_size(const SavedWindow& w) {
 SavedWindows read_saved_windows(const std::filesystem::path& file) {
   auto text = read_small_file(file);
   if (!text) return {};
-  auto parsed = json::parse(*text);
+  return parse_saved_windows(*text);
+}
+
+SavedWindows parse_saved_windows(std::string_view text) {
+  auto parsed = json::parse(text);
   if (!parsed || !parsed->is_object()) return {};
   SavedWindows out;
   for (const auto& [label, value] : parsed->as_object()) {

@@ -33,6 +33,8 @@ bool has_usable_size(const SavedWindow& w);
 
 // Empty when the file is missing, unreadable, not JSON or not of this layout.
 SavedWindows read_saved_windows(const std::filesystem::path& file);
+// The same for the file's text.
+SavedWindows parse_saved_windows(std::string_view text);
 Status write_saved_windows(const std::filesystem::path& file, const SavedWindows& windows);
 
 }  // namespace platform::plugins

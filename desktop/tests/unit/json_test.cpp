@@ -265,7 +265,11 @@ TEST(JsonExactString, KeepsWhatThePageSent) {
     EXPECT_EQ(written, text);
   }
   for (std::string bad : {"", "\"", "x", "\"a", "a\"", "\"a\"b\"", "\"\\\"", "\"\\x\"",
-                          "\"\\u12\"", "\"\\u12g4\"", "\"\n\"", "\"a\" "}) {
+                          "\"\\u12\"", "\"\\u12g4\"", "\"\n\"", "\"a\" ",
+                          // Not UTF-8: raw surrogates (a pair that its escapes would
+                          // join into one character), overlong, cut short, past U+10FFFF.
+                          "\"{\xED\xA1\xA1\xED\xB9\xB9\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"",
+                          "\"\xC3\"", "\"\xE2\x82\"", "\"\xF4\x90\x80\x80\"", "\"\xFF\""}) {
     SCOPED_TRACE(bad);
     auto r = json::parse_exact_string(bad);
     ASSERT_FALSE(r.ok());

@@ -90,7 +90,10 @@ class SavedServerFile : public testing::ShellTest {
     mock->set_config_dir(root);
     std::filesystem::create_directories(file().parent_path());
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
+  void TearDown() override {
+    ShellTest::TearDown();
+    std::filesystem::remove_all(root);
+  }
 
   std::filesystem::path file() const { return root / "com.kestrelux.larkspin" / "server.json"; }
   void write(const std::string& text) { std::ofstream(file(), std::ios::binary) << text; }

@@ -11,6 +11,7 @@
 #include "lib/commands.hpp"
 #include "lib/run.hpp"
 #include "lib/setup.hpp"
+#include "lib/windows.hpp"
 #include "mock/mock_backend.hpp"
 #include "platform/builder.hpp"
 
@@ -29,6 +30,10 @@ class ShellTest : public ::testing::Test {
     app.emplace(*built);
     app->core().set_run_handler(on_run_event);
   }
+
+  // Window-building threads outlive the call that started them: a test ends
+  // once they have, as the shell does before it exits.
+  void TearDown() override { wait_for_window_builds(); }
 
   platform::mock::Reply call(const std::string& label, const std::string& command,
                              platform::json::Value args = platform::json::Object{},

@@ -209,12 +209,14 @@ Result<T> decode_record(const Value& v) {
     });
   } else if (v.is_object()) {
     std::array<bool, count> seen{};
-    for (const auto& [key, value] : v.as_object()) {
+    // A plain member, not a structured binding: clang before 16 cannot
+    // capture those in the lambda, and the fuzzers are built with clang.
+    for (const Member& member : v.as_object()) {
       if (failure) break;
       each_field(fields, [&](std::size_t i, const auto& f) {
-        if (failure || f.name != key) return;
+        if (failure || f.name != member.first) return;
         if (seen[i]) failure = field_error("duplicate field", f.name);
-        else assign(f, value);
+        else assign(f, member.second);
         seen[i] = true;
       });
     }

@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 
 import { artifactsDir, shellPath } from './build.mjs';
 import { endPids, processesWithEnv, startProcess, waitFor } from './processes.mjs';
+import { checkSanitizerReports, sanitizerEnv } from './sanitizers.mjs';
 import { X11 } from './x11.mjs';
 
 const run = promisify(execFile);
@@ -166,7 +167,7 @@ export class Session {
   async launch({ exe = 'larkspin', path: program = shellPath(exe), args = [], name = exe } = {}) {
     const port = await freePort();
     const child = startProcess(name, program, args, {
-      env: { ...this.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+      env: { ...this.env, ...sanitizerEnv(this.logDir), WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
       cwd: this.home,
       logDir: this.logDir,
     });
@@ -188,6 +189,7 @@ export class Session {
     this.strays = processesWithEnv(this.marker);
     await endPids(this.strays.map((p) => p.pid));
     if (this.root) fs.rmSync(this.root, { recursive: true, force: true });
+    checkSanitizerReports(this.logDir);
   }
 }
 
