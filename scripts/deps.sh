@@ -3,8 +3,8 @@
 
 LARKSPIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
-  libbrotli-dev libsodium-dev libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libdbusmenu-glib-dev libx11-dev
+  libbrotli-dev libsodium-dev libicu-dev nlohmann-json3-dev libgtest-dev
   file
 )
 LARKSPIN_TEST_PACKAGES=(

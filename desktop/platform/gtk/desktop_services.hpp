@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's services on a freedesktop session: notifications over the
-// session bus, addresses through GIO's default handlers.
+// session bus, addresses through GIO's default handlers, fetching with libsoup.
 
 #include <gio/gio.h>
 
@@ -26,6 +26,7 @@ class GtkDesktopServices final : public DesktopServices {
   void notify(Notification notification, std::function<void(Status)> done) override;
   void open_url(std::string url, std::function<void(Status)> done) override;
   Result<std::filesystem::path> executable() override { return executable_; }
+  Result<std::string> http_get(const HttpGet& request) override;  // http_get.cpp
 
  private:
   std::function<GDBusConnection*()> bus_;

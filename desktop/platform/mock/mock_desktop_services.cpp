@@ -41,6 +41,12 @@ Result<std::filesystem::path> MockDesktopServices::executable() {
   return *executable_;
 }
 
+Result<std::string> MockDesktopServices::http_get(const HttpGet& request) {
+  std::lock_guard lock(mutex_);
+  fetched_.push_back(request.url);
+  return http_answer_;
+}
+
 void MockDesktopServices::remove_notification_service() {
   std::lock_guard lock(mutex_);
   notification_service_ = false;
@@ -56,6 +62,11 @@ void MockDesktopServices::set_executable(std::filesystem::path path) {
   executable_ = std::move(path);
 }
 
+void MockDesktopServices::set_http_answer(Result<std::string> answer) {
+  std::lock_guard lock(mutex_);
+  http_answer_ = std::move(answer);
+}
+
 std::vector<Notification> MockDesktopServices::notifications() {
   std::lock_guard lock(mutex_);
   return notifications_;
@@ -64,6 +75,11 @@ std::vector<Notification> MockDesktopServices::notifications() {
 std::vector<std::string> MockDesktopServices::opened() {
   std::lock_guard lock(mutex_);
   return opened_;
+}
+
+std::vector<std::string> MockDesktopServices::fetched() {
+  std::lock_guard lock(mutex_);
+  return fetched_;
 }
 
 }  // namespace platform::mock

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "atomic_file.hpp"
-#include "http_get.hpp"
 #include "minisign.hpp"
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
+#include "platform/desktop_services.hpp"
 #include "platform/plugins.hpp"
 #include "release_manifest.hpp"
+#include "update_address.hpp"
 
 namespace platform::plugins {
 
@@ -150,7 +151,10 @@ Status replace_program(const std::filesystem::path& program, std::string_view by
 
 class Updater : public std::enable_shared_from_this<Updater> {
  public:
-  explicit Updater(Settings settings) : settings_(std::move(settings)) {}
+  // The desktop services outlive the plug-in, whose workers end with the
+  // application; the workers fetch through them.
+  Updater(Settings settings, DesktopServices& services)
+      : settings_(std::move(settings)), services_(services) {}
 
   void check(Invoke& call) {
     auto timeout = call.arg_as<std::optional<std::uint64_t>>("timeout");
@@ -185,7 +189,7 @@ class Updater : public std::enable_shared_from_this<Updater> {
     if (!release) return call.reject(release.error());
     std::filesystem::path program;
     if (then_install) {
-      auto file = program_file(call);
+      auto file = services_.executable();
       if (!file) return call.reject(file.error());
       program = *file;
     }
@@ -211,7 +215,7 @@ class Updater : public std::enable_shared_from_this<Updater> {
   void install(Invoke& call) {
     auto rid = call.arg_as<std::uint32_t>("rid");
     if (!rid) return call.reject(rid.error());
-    auto program = program_file(call);
+    auto program = services_.executable();
     if (!program) return call.reject(program.error());
     auto kept = std::make_shared<Invoke>(std::move(call));
     workers_.run([self = shared_from_this(), kept, rid = *rid, program = *program](const auto&) {
@@ -235,17 +239,13 @@ class Updater : public std::enable_shared_from_this<Updater> {
     return app.package_info().name + "/" + app.package_info().version.to_string();
   }
 
-  static Result<std::filesystem::path> program_file(const Invoke& call) {
-    return call.app().core().backend().desktop_services().executable();
-  }
-
   // The first address that answers with a valid manifest wins.
   Result<Release> fetch_release(const std::string& agent,
                                 std::optional<std::chrono::milliseconds> timeout,
                                 const std::atomic<bool>& cancelled) const {
     std::string failure;
     for (const auto& endpoint : settings_.endpoints) {
-      auto text = http_get({endpoint, agent, kMaxManifestBytes, timeout, &cancelled, {}, {}});
+      auto text = services_.http_get({endpoint, agent, kMaxManifestBytes, timeout, &cancelled, {}, {}});
       if (!text) {
         failure = text.error();
         continue;
@@ -264,7 +264,7 @@ class Updater : public std::enable_shared_from_this<Updater> {
     HttpGet get{release.url, agent, kMaxUpdateBytes, std::nullopt, &cancelled,
                 [&](std::optional<std::uint64_t> length) { progress.started(length); },
                 [&](std::size_t bytes) { progress.chunk(bytes); }};
-    auto file = http_get(get);
+    auto file = services_.http_get(get);
     if (!file) return file;
     progress.finished();
     if (Status verified = verify_minisign(settings_.key, release.signature, *file); !verified)
@@ -308,6 +308,7 @@ class Updater : public std::enable_shared_from_this<Updater> {
   }
 
   const Settings settings_;
+  DesktopServices& services_;
   Workers workers_;
   std::mutex mutex_;
   std::map<std::uint32_t, Update> updates_;
@@ -324,7 +325,7 @@ Plugin updater() {
   p.setup = [holder](const App& app) -> Status {
     auto settings = read_settings(app.config());
     if (!settings) return error(settings.error());
-    *holder = std::make_shared<Updater>(std::move(*settings));
+    *holder = std::make_shared<Updater>(std::move(*settings), app.core().backend().desktop_services());
     return {};
   };
   p.commands["check"] = [holder](Invoke& call) { (*holder)->check(call); };

@@ -3,7 +3,7 @@
 // signature; then that address as the updater checks it.
 
 #include "fuzz.hpp"
-#include "plugins/http_get.hpp"
+#include "plugins/update_address.hpp"
 #include "plugins/release_manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

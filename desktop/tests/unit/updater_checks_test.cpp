@@ -15,9 +15,9 @@
 #include "config/shell_config.hpp"
 #include "client_assets.hpp"
 #include "plugins/atomic_file.hpp"
-#include "plugins/http_get.hpp"
 #include "plugins/minisign.hpp"
 #include "plugins/release_manifest.hpp"
+#include "plugins/update_address.hpp"
 
 namespace {
 
