@@ -83,11 +83,12 @@ class Transfer {
     cancellable_.reset(g_cancellable_new());
 
     started_ = Clock::now();
+    GMainContext* context = g_main_context_get_thread_default();
     GSource* watch = g_timeout_source_new(kWatchMs);
     g_source_set_callback(watch, on_watch, this, nullptr);
-    g_source_attach(watch, g_main_context_get_thread_default());
+    g_source_attach(watch, context);
     send(uri.get());
-    while (!done_ || pending_ > 0) g_main_context_iteration(nullptr, TRUE);
+    while (!done_ || pending_ > 0) g_main_context_iteration(context, TRUE);
     g_source_destroy(watch);
     g_source_unref(watch);
 

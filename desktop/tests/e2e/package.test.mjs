@@ -77,7 +77,7 @@ test('the Debian package holds the installed files and declares its libraries', 
   const [deb] = fs.readdirSync(out).filter((f) => f.endsWith('.deb'));
   assert.ok(deb, 'no package made');
   const { stdout: depends } = await run('dpkg-deb', ['-f', path.join(out, deb), 'Depends']);
-  for (const lib of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libcurl4', 'libsodium23']) {
+  for (const lib of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsoup-3.0-0', 'libsodium23']) {
     assert.match(depends, new RegExp(`\\b${lib}\\b`), depends);
   }
   const { stdout: files } = await run('dpkg-deb', ['-c', path.join(out, deb)]);

@@ -62,7 +62,7 @@ function startUpdateServer() {
   const srv = http.createServer((req, res) => {
     const answer = req.url === MANIFEST_PATH ? scenario.manifest : req.url === FILE_PATH ? scenario.file : null;
     if (!answer) return res.writeHead(404).end();
-    if (answer.status !== 200) return res.writeHead(answer.status).end('no');
+    if (answer.status !== 200) return res.writeHead(answer.status, answer.headers).end('no');
     const body = Buffer.from(answer.body);
     res.writeHead(200, { 'Content-Length': body.length, 'Content-Type': 'application/octet-stream' });
     if (answer.cutAt === undefined) return res.end(body);
@@ -139,6 +139,13 @@ test('every bad update fails and leaves the installed program as it was', async 
     { name: 'the same version', manifest: manifest({ signature, version: '1.5.37' }), file, stage: 'check' },
     { name: 'manifest 404', manifest: { status: 404 }, file, stage: 'check', error: /HTTP 404/ },
     { name: 'manifest 500', manifest: { status: 500 }, file, stage: 'check', error: /HTTP 500/ },
+    // A redirect may lead only to https, even from the loopback host.
+    { name: 'manifest redirected to plain http', file, stage: 'check', error: /is not https/,
+      manifest: { status: 302, headers: { Location: 'http://example.com/latest.json' } } },
+    { name: 'manifest redirected to the loopback host', file, stage: 'check', error: /is not https/,
+      manifest: { status: 301, headers: { Location: MANIFEST_PATH } } },
+    { name: 'manifest over its limit', manifest: { status: 200, body: ' '.repeat(2 << 20) }, file,
+      stage: 'check', error: /is larger than 1048576 bytes/ },
     { name: 'update file 404', manifest: manifest({ signature }), file: { status: 404 }, stage: 'install',
       error: /HTTP 404/ },
     { name: 'download cut short', manifest: manifest({ signature }),
