@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,12 +21,14 @@ constexpr const char* kCallMessage = "platform-ipc";
 constexpr const char* kDocumentMessage = "platform-document";
 constexpr const char* kEventMessage = "platform-event";
 constexpr const char* kCallType = "(svbst)";
-constexpr const char* kReplyType = "(bs)";
 constexpr const char* kViewKey = "platform-ipc-view";
 
 // Replies and releases of WebKit objects belong on the main thread; a command
-// may answer from any thread.
-void on_main_thread(std::function<void()> fn) {
+// may answer from any thread. Only an answer from another thread is boxed:
+// one given on the main thread, as the synchronous commands give theirs,
+// costs no allocation here.
+template <class Fn>
+void on_main_thread(Fn fn) {
   if (g_main_context_is_owner(g_main_context_default())) {
     fn();
     return;
@@ -37,11 +38,10 @@ void on_main_thread(std::function<void()> fn) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Fn*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }
