@@ -113,8 +113,6 @@ struct ViewBinding {
   std::weak_ptr<Core> core;
   std::string label;
   CommittedPage page;
-  // A load has committed and its document has not announced itself yet.
-  bool awaiting_document = false;
 };
 
 ViewBinding* binding_of(WebKitWebView* view) {
@@ -129,16 +127,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* binding = static_cast<ViewBinding*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   binding->page = {uri && is_app_address(uri), std::nullopt};
-  binding->awaiting_document = true;
 }
 
 void take_document(ViewBinding& binding, GVariant* params) {
-  if (!binding.awaiting_document || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)")))
+  // A word before the first commit is harmless: no page is an application
+  // page until one commits, and the commit starts the wait afresh.
+  if (binding.page.document || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)")))
     return;
   guint64 document = 0;
   g_variant_get(params, "(t)", &document);
   binding.page.document = document;
-  binding.awaiting_document = false;
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -222,7 +220,7 @@ void ipc_setup_context(WebKitWebContext* context, const std::filesystem::path& e
 }
 
 void ipc_attach_view(WebKitWebView* view, Core& core, const std::string& label) {
-  auto* binding = new ViewBinding{core.weak_from_this(), label, {}, false};
+  auto* binding = new ViewBinding{core.weak_from_this(), label, {}};
   // The view owns its record; its signal handlers go before it does.
   g_object_set_data_full(G_OBJECT(view), kViewKey, binding,
                          [](gpointer data) { delete static_cast<ViewBinding*>(data); });
