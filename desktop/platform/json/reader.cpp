@@ -1,8 +1,9 @@
-// The JSON reader that page-call arguments and files go through. It walks the
-// text once, in place: a string without escapes is found whole and copied
-// once, eight bytes are looked at in one step where nothing needs a closer
-// look, and UTF-8 is checked as the walk passes it. It decides nothing about
-// errors: on any it gives up, and the slower reader says what is wrong.
+// The JSON reader that page-call arguments, files and command names go
+// through. It walks the text once, in place: a string without escapes is found
+// whole and copied once, eight bytes are looked at in one step where nothing
+// needs a closer look, and UTF-8 is checked as the walk passes it. It says
+// little about errors: on any it gives up, and the slower reader (or, for a
+// command name, the bad-escape mark) says what is wrong.
 
 #include <array>
 #include <charconv>
@@ -50,7 +51,10 @@ const char* skip_plain(const char* p, const char* end) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  // `keep_lone_surrogates`: a lone surrogate escape keeps its code unit, in
+  // the three-byte form that valid UTF-8 never holds, instead of U+FFFD.
+  explicit Reader(std::string_view text, bool keep_lone_surrogates = false)
+      : at_(text.data()), end_(text.data() + text.size()), keep_lone_surrogates_(keep_lone_surrogates) {}
 
   std::optional<Value> document() {
     Value root;
@@ -60,6 +64,11 @@ class Reader {
     if (at_ != end_) return std::nullopt;
     return root;
   }
+
+  // At the opening quotation mark: the text is one string literal and nothing else.
+  bool whole_string(std::string& out) { return string(out) && at_ == end_; }
+  // Whether reading stopped at an escape that JSON has no meaning for.
+  bool bad_escape() const { return bad_escape_; }
 
  private:
   void skip_space() {
@@ -166,7 +175,7 @@ class Reader {
   }
 
   // At a reverse solidus. A lone surrogate escape reads as U+FFFD, as the
-  // slower reader reads it once it has mended the text.
+  // slower reader reads it once it has mended the text, unless it is kept.
   bool escape(std::string& out) {
     if (end_ - at_ < 2) return false;
     const char letter = at_[1];
@@ -181,11 +190,14 @@ class Reader {
       case 'r': out += '\r'; return true;
       case 't': out += '\t'; return true;
       case 'u': break;
-      default: return false;
+      default: bad_escape_ = true; return false;
     }
     const std::string_view rest(at_, static_cast<std::size_t>(end_ - at_));
     const auto unit = hex4(rest, 0);
-    if (!unit) return false;
+    if (!unit) {
+      bad_escape_ = true;
+      return false;
+    }
     at_ += 4;
     std::uint32_t cp = *unit;
     if (is_high_surrogate(*unit)) {
@@ -193,12 +205,9 @@ class Reader {
       if (low && is_low_surrogate(*low)) {
         cp = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
         at_ += 6;
-      } else {
-        cp = 0xFFFD;
       }
-    } else if (is_low_surrogate(*unit)) {
-      cp = 0xFFFD;
     }
+    if (!keep_lone_surrogates_ && (is_high_surrogate(cp) || is_low_surrogate(cp))) cp = 0xFFFD;
     append_utf8(out, cp);
     return true;
   }
@@ -254,6 +263,8 @@ class Reader {
 
   const char* at_;
   const char* const end_;
+  const bool keep_lone_surrogates_;
+  bool bad_escape_ = false;
 };
 
 }  // namespace
@@ -261,3 +272,16 @@ class Reader {
 std::optional<Value> read_well_formed(std::string_view text) { return Reader(text).document(); }
 
 }  // namespace platform::json::detail
+
+namespace platform::json {
+
+Result<std::string> parse_exact_string(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+    return error("expected one JSON string");
+  detail::Reader reader(text, /*keep_lone_surrogates=*/true);
+  std::string out;
+  if (reader.whole_string(out)) return out;
+  return error(reader.bad_escape() ? "invalid escape in a JSON string" : "expected one JSON string");
+}
+
+}  // namespace platform::json

@@ -59,10 +59,14 @@ SavedWindows parse_saved_windows(std::string_view text) {
   return out;
 }
 
-Status write_saved_windows(const std::filesystem::path& file, const SavedWindows& windows) {
+std::string saved_windows_text(const SavedWindows& windows) {
   json::Object object;
   for (const auto& [label, entry] : windows) object.emplace_back(label, json::to_value(entry));
-  return replace_file(file, json::write(json::Value(std::move(object))));
+  return json::write(json::Value(std::move(object)));
+}
+
+Status write_saved_windows(const std::filesystem::path& file, const SavedWindows& windows) {
+  return replace_file(file, saved_windows_text(windows));
 }
 
 }  // namespace platform::plugins

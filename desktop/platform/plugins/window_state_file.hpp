@@ -35,6 +35,8 @@ bool has_usable_size(const SavedWindow& w);
 SavedWindows read_saved_windows(const std::filesystem::path& file);
 // The same for the file's text.
 SavedWindows parse_saved_windows(std::string_view text);
+// The file's text, which parse_saved_windows reads back.
+std::string saved_windows_text(const SavedWindows& windows);
 Status write_saved_windows(const std::filesystem::path& file, const SavedWindows& windows);
 
 }  // namespace platform::plugins
