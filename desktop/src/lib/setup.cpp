@@ -13,8 +13,6 @@ namespace larkspin {
 
 namespace {
 
-constexpr const char* kQuickCaptureShortcut = "Alt+CmdOrCtrl+N";
-
 // Another application may hold the combination, or the desktop may offer no
 // way to grab it: the shell starts without it and the menus still open quick
 // capture.

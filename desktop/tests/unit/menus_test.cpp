@@ -14,8 +14,12 @@ namespace {
 
 using platform::MenuEntry;
 
+std::string standard(platform::PredefinedKind kind, const std::string& about = "") {
+  return "<" + std::to_string(static_cast<int>(kind)) + ":" + about + ">";
+}
+
 // One line an entry: "id|label|keys" for own items (keys as modifier bits and
-// key), "<label>" for standard items by kind, "-" for separators.
+// key), "<kind:about name>" for standard items, "-" for separators.
 std::string describe(const MenuEntry& entry) {
   if (auto* item = std::get_if<platform::MenuItem>(&entry.value)) {
     std::string keys = item->accelerator ? std::to_string(item->accelerator->modifiers) + "+" +
@@ -24,7 +28,7 @@ std::string describe(const MenuEntry& entry) {
     return item->id + "|" + item->label + "|" + keys + (item->enabled ? "" : "|disabled");
   }
   if (auto* item = std::get_if<platform::PredefinedItem>(&entry.value))
-    return "<" + std::to_string(static_cast<int>(item->kind)) + ":" + item->about_name + ">";
+    return standard(item->kind, item->about_name);
   if (std::holds_alternative<platform::Separator>(entry.value)) return "-";
   return "submenu " + std::get<platform::Submenu>(entry.value).title;
 }
@@ -41,10 +45,6 @@ const platform::Submenu& submenu(const platform::Menu& menu, std::size_t i) {
 
 // Modifier bits: Shift 1, Control 2, Alt 4.
 constexpr const char* kCtrl = "2+";
-
-std::string standard(platform::PredefinedKind kind, std::string about = "") {
-  return "<" + std::to_string(static_cast<int>(kind)) + ":" + about + ">";
-}
 
 TEST(MenuBar, SevenMenusInOrderWithEveryEntry) {
   using K = platform::PredefinedKind;
