@@ -59,3 +59,12 @@ larkspin_build_in() {
     cmake --build "$dir"
   fi
 }
+
+# larkspin_ctest_counts LOG: "PASSED FAILED SKIPPED" of the CTest output in
+# LOG; output without CTest's summary line counts as one failure.
+larkspin_ctest_counts() {
+  local total bad skip
+  read -r total bad < <(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$1" | tail -n 1) || true
+  skip=$(grep -c '(Skipped)$' "$1" || true)
+  echo "$((${total:-0} - ${bad:-0} - skip)) ${bad:-1} $skip"
+}

@@ -41,6 +41,8 @@ describe('runMenuCommand', () => {
     ['app.theme', '/w/ws1/notes', null],
     ['', '/w/ws1/notes', null],
     ['nav.bogus', '/w/ws1/notes', null],
+    ['toString', '/w/ws1/notes', null],
+    ['constructor', '/w/ws1/notes', null],
     // No workspace in the path: nowhere to go.
     ['nav.today', '/', null],
     ['nav.today', '/login', null],

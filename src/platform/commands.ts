@@ -51,21 +51,18 @@ export function runCommand(id: string): boolean {
   return true;
 }
 
-const TASK_VIEWS: Record<string, string> = {
-  'nav.today': 'today',
-  'nav.upcoming': 'upcoming',
-  'nav.my': 'my',
-  'nav.team': 'team',
-  'nav.all': 'all',
-  'nav.calendar': 'calendar',
-};
-
-function fallbackPath(id: string, ws: string): string | null {
-  if (id in TASK_VIEWS) return `/w/${ws}/tasks/${TASK_VIEWS[id]}`;
-  if (id === 'nav.notes') return `/w/${ws}/notes`;
-  if (id === 'nav.settings') return `/w/${ws}/settings`;
-  return null;
-}
+// Where a menu's navigation id leads under the open workspace. A Map, so that
+// ids such as "toString" find nothing.
+const MENU_PATHS = new Map([
+  ['nav.today', 'tasks/today'],
+  ['nav.upcoming', 'tasks/upcoming'],
+  ['nav.my', 'tasks/my'],
+  ['nav.team', 'tasks/team'],
+  ['nav.all', 'tasks/all'],
+  ['nav.calendar', 'tasks/calendar'],
+  ['nav.notes', 'notes'],
+  ['nav.settings', 'settings'],
+]);
 
 // A command id from the shell's menus. Without a command to run, the
 // navigation ids still lead somewhere while a workspace's path is open; any
@@ -73,6 +70,6 @@ function fallbackPath(id: string, ws: string): string | null {
 export function runMenuCommand(id: string): void {
   if (runCommand(id)) return;
   const ws = workspaceSegment(currentPath());
-  const path = ws && fallbackPath(id, ws);
-  if (path) navigate(path);
+  const path = MENU_PATHS.get(id);
+  if (ws && path) navigate(`/w/${ws}/${path}`);
 }

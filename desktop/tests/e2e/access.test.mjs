@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { connectWindow } from './harness/inspector.mjs';
-import { delay, waitFor } from './harness/processes.mjs';
+import { delay } from './harness/processes.mjs';
 import { startRemoteServer } from './harness/remote.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
 
@@ -46,7 +46,7 @@ async function showQuick() {
   if (quickWindow && (await ctx.x.isViewable(quickWindow))) return;
   await ctx.x.key('alt+ctrl+n');
   quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
-  await waitFor('the quick-capture window', () => ctx.x.isViewable(quickWindow));
+  await ctx.x.waitForShown(quickWindow, 'the quick-capture window');
 }
 
 test('the application\'s own pages are granted shell and plug-in commands, in both windows', async () => {
@@ -54,7 +54,7 @@ test('the application\'s own pages are granted shell and plug-in commands, in bo
   assert.equal(await main.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
   assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("plugin:window|is_visible")'), true);
   assert.equal(await quick.evaluate('window.__PLATFORM_IPC__.invoke("hide_quick_capture")'), null);
-  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(quickWindow)));
+  await ctx.x.waitForHidden(quickWindow, 'the quick-capture window');
   await showQuick();
 });
 
@@ -116,7 +116,7 @@ test('arguments with lone surrogates are read, not refused', async () => {
   // A command that takes no arguments runs whatever they hold.
   assert.equal(await main.evaluate(
     `window.__PLATFORM_IPC__.invoke('hide_quick_capture', { note: '\\ud800' })`), null);
-  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(quickWindow)));
+  await ctx.x.waitForHidden(quickWindow, 'the quick-capture window');
   await showQuick();
 });
 

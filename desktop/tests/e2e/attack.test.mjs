@@ -10,7 +10,7 @@ import { test } from 'node:test';
 
 import { connectWindow } from './harness/inspector.mjs';
 import { standInOpener } from './harness/opener.mjs';
-import { delay, waitFor } from './harness/processes.mjs';
+import { delay } from './harness/processes.mjs';
 import { startRemoteServer } from './harness/remote.mjs';
 import { QUICK_TITLE, startShell, useSession } from './harness/session.mjs';
 
@@ -92,7 +92,7 @@ async function freshStart() {
   await main.navigate(APP_PAGE);
   if (!(await ctx.x.isViewable(quickWindow))) {
     await ctx.x.key('alt+ctrl+n');
-    await waitFor('the quick-capture window', () => ctx.x.isViewable(quickWindow));
+    await ctx.x.waitForShown(quickWindow, 'the quick-capture window');
   }
   await quick.evaluate('(window.__attack.length = 0)');
 }

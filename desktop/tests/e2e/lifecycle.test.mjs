@@ -12,8 +12,6 @@ import { MAIN_TITLE, QUICK_TITLE, startShell, useSession } from './harness/sessi
 const ctx = useSession('lifecycle');
 let shell;
 
-const isActive = (id) => async () => (await ctx.x.activeWindow()) === id;
-
 test('closing the main window hides it and the shell lives on', async () => {
   shell = await startShell(ctx);
   const main = await connectWindow(shell.inspectorPort, 'main');
@@ -25,7 +23,7 @@ test('closing the main window hides it and the shell lives on', async () => {
   }
 
   await ctx.x.close(shell.mainWindow);
-  await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
   await delay(1000);
   assert.ok(shell.running, `the shell ended: ${JSON.stringify(shell.result)}\n${shell.stderr}`);
 });
@@ -34,8 +32,8 @@ test('a second launch exits 0 and brings the main window back with its page as i
   const second = await ctx.session.launch({ name: 'second-launch' });
   assert.deepEqual(await second.waitExit(15000), { code: 0, signal: null });
 
-  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
-  await waitFor('the main window to have the focus', isActive(shell.mainWindow));
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
+  await ctx.x.waitForFocus(shell.mainWindow, 'the main window');
   assert.equal((await ctx.x.windows()).filter((w) => w.title === MAIN_TITLE).length, 1);
 
   const main = await connectWindow(shell.inspectorPort, 'main');
@@ -64,7 +62,7 @@ async function restart() {
   await shell.waitExit(15000);
   const saved = readWindowState();
   shell = await startShell(ctx, { name: 'restarted' });
-  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
   await delay(500);
   return saved;
 }
@@ -85,7 +83,7 @@ test('the main window\'s place and size survive a restart; the quick-capture win
 test('a main window closed to the tray keeps its place across a restart and comes back visible', async () => {
   const before = await moveMain({ x: 300, y: 200, width: 800, height: 560 });
   await ctx.x.close(shell.mainWindow);
-  await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
 
   const saved = await restart();
   assert.deepEqual(await ctx.x.geometry(shell.mainWindow), before, saved);
@@ -102,7 +100,7 @@ test('moves and resizes are saved once they settle, so a crash keeps them', asyn
   shell.proc.kill('SIGKILL');
   assert.equal((await shell.waitExit(15000)).signal, 'SIGKILL');
   shell = await startShell(ctx, { name: 'after-crash' });
-  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
   await waitFor('the saved place', async () => {
     const g = await ctx.x.geometry(shell.mainWindow);
     return g.x === before.x && g.y === before.y && g.width === before.width && g.height === before.height;

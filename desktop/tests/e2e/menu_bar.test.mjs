@@ -18,11 +18,9 @@ const ctx = useSession('menu-bar', { teardown: () => main?.close() });
 let shell;
 let main;
 
-const isActive = (id) => async () => (await ctx.x.activeWindow()) === id;
-
 async function focus(id) {
   await ctx.x.activate(id);
-  await waitFor('the window to have the focus', isActive(id));
+  await ctx.x.waitForFocus(id);
 }
 
 // The menu commands the page of "main" received since the last look.
@@ -59,13 +57,13 @@ test('Ctrl+1 and Ctrl+8 in the main window reach its page; Ctrl+7 reaches nothin
 
 test('the accelerators work while the quick-capture window has the focus, and bring main forward', async () => {
   await ctx.x.close(shell.mainWindow);
-  await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
   // The quick-capture form hides its window whenever it has lost the focus.
   if (!(await ctx.x.findWindow(QUICK_TITLE))) await ctx.x.key('alt+ctrl+n');
   const quick = await ctx.x.waitForWindow(QUICK_TITLE);
   await focus(quick);
   await ctx.x.key('ctrl+2');
-  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
   await main.waitUntil('window.__e2eMenu.length >= 1');
   assert.deepEqual(await menuCommands(), ['nav.upcoming']);
 });
@@ -105,7 +103,7 @@ test('About names the product', async () => {
 test('Close Window hides main as closing it does; Quit ends the shell with status 0', async () => {
   await focus(shell.mainWindow);
   await ctx.x.key('ctrl+w');
-  await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
   assert.ok(shell.running);
 
   // The quick-capture form hides its window once it has lost the focus: open it again.

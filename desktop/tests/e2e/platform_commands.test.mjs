@@ -29,12 +29,12 @@ test('window commands change and report the window as the window manager sees it
   await waitFor('the focus', async () => (await invoke('plugin:window|is_focused')).value === true);
 
   assert.deepEqual(await invoke('plugin:window|hide'), { value: null });
-  await waitFor('the window to hide', async () => !(await ctx.x.isViewable(id)));
+  await ctx.x.waitForHidden(id);
   assert.deepEqual(await invoke('plugin:window|show'), { value: null });
-  await waitFor('the window to show', () => ctx.x.isViewable(id));
+  await ctx.x.waitForShown(id);
   assert.deepEqual(await invoke('plugin:window|unminimize'), { value: null });
   assert.deepEqual(await invoke('plugin:window|set_focus'), { value: null });
-  await waitFor('the focus back', async () => (await ctx.x.activeWindow()) === id);
+  await ctx.x.waitForFocus(id);
 
   assert.deepEqual(await invoke('plugin:window|is_fullscreen'), { value: false });
   assert.deepEqual(await invoke('plugin:window|set_fullscreen', { value: true }), { value: null });

@@ -36,8 +36,8 @@ async function openQuick() {
   if (quickWindow && (await ctx.x.isViewable(quickWindow))) return;
   await ctx.x.key('alt+ctrl+n');
   quickWindow = await ctx.x.waitForWindow(QUICK_TITLE);
-  await waitFor('the quick-capture window on screen', () => ctx.x.isViewable(quickWindow));
-  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === quickWindow);
+  await ctx.x.waitForShown(quickWindow, 'the quick-capture window');
+  await ctx.x.waitForFocus(quickWindow, 'the quick-capture window');
   quick ??= await connectWindow(shell.inspectorPort, 'quick');
   await quick.waitUntil("document.activeElement === document.querySelector('.qc-input')");
 }
@@ -50,7 +50,7 @@ async function typeLine(text) {
 }
 
 async function waitHidden(id) {
-  await waitFor('the window to hide', async () => !(await ctx.x.isViewable(id)));
+  await ctx.x.waitForHidden(id);
 }
 
 test('the main window shows the frame: the stand-in server, nobody signed in, the path', async () => {
@@ -77,27 +77,27 @@ test('the quick window mounts only the capture form, focused, as its drag region
 test('Escape hides the quick window', async () => {
   await openQuick();
   await ctx.x.key('Escape');
-  await waitHidden(quickWindow);
+  await ctx.x.waitForHidden(quickWindow);
 });
 
 test('the quick window hides when another window takes the focus', async () => {
   await openQuick();
   await ctx.x.activate(shell.mainWindow);
-  await waitHidden(quickWindow);
+  await ctx.x.waitForHidden(quickWindow);
 });
 
 test('signed out, Enter says so; Enter again hides the window and brings "main" forward', async () => {
   await main.evaluate("window.__PLATFORM_IPC__.invoke('plugin:window|hide')");
-  await waitHidden(shell.mainWindow);
+  await ctx.x.waitForHidden(shell.mainWindow);
   await openQuick();
   await typeLine('Buy milk');
   await ctx.x.key('Return');
   assert.equal(await quick.waitUntil(`${quickMessage} || false`), SIGNED_OUT);
 
   await ctx.x.key('Return');
-  await waitHidden(quickWindow);
-  await waitFor('the main window on screen', () => ctx.x.isViewable(shell.mainWindow));
-  await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
+  await ctx.x.waitForHidden(quickWindow);
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
+  await ctx.x.waitForFocus(shell.mainWindow, 'the main window');
   assert.equal(await quick.evaluate(quickMessage), '');
   assert.equal(api.requestsTo('POST', '/api/workspaces/ws-1/tasks').length, 0);
 });
@@ -110,7 +110,7 @@ test('signed in, a line and Enter posts the task and hides the window', async ()
   await openQuick();
   await typeLine('Send invoice');
   await ctx.x.key('Return');
-  await waitHidden(quickWindow);
+  await ctx.x.waitForHidden(quickWindow);
   const [posted] = api.requestsTo('POST', '/api/workspaces/ws-1/tasks');
   assert.equal(posted.body.title, 'Send invoice');
   assert.equal(posted.body.status, 'open');
@@ -124,7 +124,7 @@ test('a page added from the quick window opens in "main"', async () => {
   await quick.waitUntil("document.activeElement === document.querySelector('.qc-input')");
   await typeLine('Meeting notes');
   await ctx.x.key('Return');
-  await waitHidden(quickWindow);
+  await ctx.x.waitForHidden(quickWindow);
   assert.equal(api.state.pages[0].title, 'Meeting notes');
   await main.waitUntil(`${field('path')} === '/w/ws-1/p/page-1'`);
 });

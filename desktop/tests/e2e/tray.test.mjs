@@ -87,12 +87,12 @@ test('the menu: eight entries, Quick Capture with its shortcut', async () => {
 
 test('"Today" brings the hidden main window forward and its page receives nav.today', async () => {
   await ctx.x.close(shell.mainWindow);
-  await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+  await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
 
   const today = (await host.menu()).find((e) => label(e) === 'Today');
   await host.click(today.id);
-  await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
-  await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
+  await ctx.x.waitForShown(shell.mainWindow, 'the main window');
+  await ctx.x.waitForFocus(shell.mainWindow, 'the main window');
   await main.waitUntil('window.__e2eMenu.length > 0');
   await delay(300);
   assert.deepEqual(await main.evaluate('window.__e2eMenu'), ['nav.today'], 'once');
@@ -169,10 +169,10 @@ test('signed in with a workspace open, the tray\'s "Upcoming" and "Today" move t
   await main.evaluate('(window.__e2eSameDocument = true)');
   for (const [entry, where] of [['Upcoming', '/w/ws-1/tasks/upcoming'], ['Today', '/w/ws-1/tasks/today']]) {
     await ctx.x.close(shell.mainWindow);
-    await waitFor('the main window to hide', async () => !(await ctx.x.isViewable(shell.mainWindow)));
+    await ctx.x.waitForHidden(shell.mainWindow, 'the main window');
     await host.click((await host.menu()).find((e) => label(e) === entry).id);
     await main.waitUntil(`${frameField('path')} === ${JSON.stringify(where)}`);
-    await waitFor('the main window to show', () => ctx.x.isViewable(shell.mainWindow));
+    await ctx.x.waitForShown(shell.mainWindow, 'the main window');
   }
   assert.deepEqual(await main.evaluate(`[${frameField('workspace')}, window.__e2eSameDocument]`), ['Home', true]);
 });

@@ -106,7 +106,7 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
   // This window manager keeps minimising for every window; the rest it takes away.
   const actions = await ctx.x.allowedActions(id);
   for (const action of ['RESIZE', 'MAXIMIZE_HORZ', 'MAXIMIZE_VERT']) assert.ok(!actions.includes(action), action);
-  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+  await ctx.x.waitForFocus(id, 'the quick-capture window');
 
   // The README's second picture: the form over the main window.
   const quick = await connectWindow(shell.inspectorPort, 'quick');
@@ -132,13 +132,13 @@ test('Alt+Ctrl+N opens the quick-capture window: 560 × 132, undecorated, on top
 test('the shortcut hides the focused quick-capture window and shows the same one again', async () => {
   const id = await ctx.x.findWindow(QUICK_TITLE);
   await pressShortcut();
-  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(id)));
+  await ctx.x.waitForHidden(id, 'the quick-capture window');
   assert.ok(shell.running);
 
   await pressShortcut();
-  await waitFor('the quick-capture window to show', () => ctx.x.isViewable(id));
+  await ctx.x.waitForShown(id, 'the quick-capture window');
   assert.equal(await ctx.x.findWindow(QUICK_TITLE), id);
-  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+  await ctx.x.waitForFocus(id, 'the quick-capture window');
 });
 
 test('a moved quick-capture window comes back in the centre', async () => {
@@ -146,9 +146,9 @@ test('a moved quick-capture window comes back in the centre', async () => {
   await ctx.x.moveResize(id, { x: 40, y: 50, width: 560, height: 132 });
   await waitForGeometry(id, { x: 40, y: 50 });
   await pressShortcut();
-  await waitFor('the quick-capture window to hide', async () => !(await ctx.x.isViewable(id)));
+  await ctx.x.waitForHidden(id, 'the quick-capture window');
   await pressShortcut();
-  await waitFor('the quick-capture window to show', () => ctx.x.isViewable(id));
+  await ctx.x.waitForShown(id, 'the quick-capture window');
   await assertCentred(id);
 });
 
@@ -164,10 +164,10 @@ test('the shortcut focuses a visible quick-capture window that lost the focus in
     quick.close();
   }
   await ctx.x.activate(shell.mainWindow);
-  await waitFor('the main window to have the focus', async () => (await ctx.x.activeWindow()) === shell.mainWindow);
+  await ctx.x.waitForFocus(shell.mainWindow, 'the main window');
   assert.ok(await ctx.x.isViewable(id));
 
   await pressShortcut();
-  await waitFor('the quick-capture window to have the focus', async () => (await ctx.x.activeWindow()) === id);
+  await ctx.x.waitForFocus(id, 'the quick-capture window');
   assert.ok(await ctx.x.isViewable(id));
 });

@@ -111,6 +111,19 @@ export class X11 {
     return m ? hexId(Number(m[1])) : null;
   }
 
+  // `what` names the window in the timeout's message.
+  async waitForShown(id, what = 'the window') {
+    await waitFor(`${what} to show`, () => this.isViewable(id));
+  }
+
+  async waitForHidden(id, what = 'the window') {
+    await waitFor(`${what} to hide`, async () => !(await this.isViewable(id)));
+  }
+
+  async waitForFocus(id, what = 'the window') {
+    await waitFor(`${what} to have the focus`, async () => (await this.activeWindow()) === id);
+  }
+
   async screenSize() {
     const out = await this.exec('xdotool', ['getdisplaygeometry']);
     const [width, height] = out.trim().split(/\s+/).map(Number);
