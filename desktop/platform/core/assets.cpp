@@ -5,39 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
+
+#include "platform/url.hpp"
 
 namespace platform {
-namespace {
-
-std::optional<int> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
-// A malformed escape is kept as it stands: it cannot name a table key anyway,
-// so the request falls back like any other unknown path.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      auto hi = hex_digit(text[i + 1]);
-      auto lo = hex_digit(text[i + 2]);
-      if (hi && lo) {
-        out.push_back(static_cast<char>(*hi * 16 + *lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-}  // namespace
 
 const Asset* AssetTable::find(std::string_view path) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), path,
@@ -49,7 +20,9 @@ const Asset* AssetTable::find(std::string_view path) const {
 const Asset* AssetTable::resolve(std::string_view request_path) const {
   // Paths are never normalised: "/a/../b" is not a key, so a request that tries
   // to climb out can only ever reach the entry page.
-  std::string path = percent_decode(request_path.substr(0, request_path.find_first_of("?#")));
+  // A malformed escape is kept as it stands: it cannot name a table key
+  // anyway, so the request falls back like any other unknown path.
+  std::string path = url::percent_decode(request_path.substr(0, request_path.find_first_of("?#")));
   if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
   if (path == "/") return find("/index.html");
 

@@ -6,6 +6,7 @@
 #include "platform/core.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/protocols.hpp"
+#include "platform/url.hpp"
 
 namespace platform {
 
@@ -22,17 +23,6 @@ bool ends_address(std::string_view rest) {
   return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string_view scheme_of(std::string_view url) {
   const auto colon = url.find(':');
   return colon == std::string_view::npos ? std::string_view() : url.substr(0, colon);
@@ -42,7 +32,7 @@ std::string_view scheme_of(std::string_view url) {
 
 bool is_app_address(std::string_view url) {
   const std::string_view scheme = scheme_of(url);
-  if (!ascii_iequal(scheme, kAppScheme)) return false;
+  if (!url::ascii_iequal(scheme, kAppScheme)) return false;
   std::string_view rest = url.substr(scheme.size() + 1);
   if (!rest.starts_with("//")) return false;
   rest.remove_prefix(2);

@@ -8,6 +8,7 @@
 #include "platform/backend.hpp"
 #include "platform/core.hpp"
 #include "platform/plugins.hpp"
+#include "platform/url.hpp"
 
 namespace platform::plugins {
 
@@ -25,13 +26,6 @@ std::vector<std::string> configured_schemes(const ShellConfig& config) {
   return schemes;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 json::Value links_value(const std::vector<std::string>& links) {
   if (links.empty()) return nullptr;
   json::Array array;
@@ -43,7 +37,7 @@ json::Value links_value(const std::vector<std::string>& links) {
 
 bool is_application_link(std::string_view text, std::string_view scheme) {
   if (scheme.empty() || text.size() <= scheme.size() + 1) return false;
-  if (!ascii_iequal(text.substr(0, scheme.size()), scheme) || text[scheme.size()] != ':')
+  if (!url::ascii_iequal(text.substr(0, scheme.size()), scheme) || text[scheme.size()] != ':')
     return false;
   std::string_view path = text.substr(scheme.size() + 1);
   // "//" would begin an authority: a host, not a path of the application.

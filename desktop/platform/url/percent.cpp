@@ -52,6 +52,12 @@ void percent_encode(std::string& out, char32_t c, EncodeSet set) {
   }
 }
 
+}  // namespace platform::url::detail
+
+namespace platform::url {
+
+using detail::hex_value;
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -68,4 +74,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::url::detail
+}  // namespace platform::url

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "platform/url.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform::url::detail {
@@ -29,8 +30,6 @@ enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo 
 bool in_encode_set(char32_t c, EncodeSet set);
 // Appends `c` as UTF-8, each byte percent-encoded when `c` is in `set`.
 void percent_encode(std::string& out, char32_t c, EncodeSet set);
-// Bytes of "%XX" sequences decoded; any other "%" is kept as it is.
-std::string percent_decode(std::string_view text);
 
 // The host parser: the serialized host, or failure.
 Result<std::string> parse_host(std::u32string_view input, bool not_special);

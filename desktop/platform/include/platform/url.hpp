@@ -51,4 +51,19 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // The scheme's default port, for the special schemes that have one.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
+// Bytes of "%XX" sequences decoded; any other "%" is kept as it stands.
+std::string percent_decode(std::string_view text);
+
+// Equality with ASCII letters compared case aside, as schemes compare.
+inline bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace platform::url
